@@ -102,6 +102,22 @@ public:
         at(i) = n;
     }
 
+    // Moves whole lowest parts of the queue, unordered, to the end of an until at least
+    // nAtLeast keys are moved or the queue is empty: every key moved is at most every key
+    // left. Taking many keys so and sorting them costs far less than popping them one by one.
+    // Keys put back go in with Append and Heapify.
+    void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an)
+    {
+        for (size_t nMoved = 0; nMoved < nAtLeast && nHeapSize() > 0;)
+        {
+            an.insert(an.end(), m_an.begin() + std::ptrdiff_t(m_nPad), m_an.end());
+            nMoved += nHeapSize();
+            m_an.resize(m_nPad);
+            Refill(false);
+        }
+        HeapifyHeap();
+    }
+
     uint64_t nPop()
     {
         const uint64_t nTopKey = at(0);
@@ -200,8 +216,9 @@ private:
         return -1;
     }
 
-    // The heap being empty, the keys of the lowest bucket go into it.
-    void Refill()
+    // The heap being empty, the keys of the lowest bucket go into it, in heap order where
+    // bOrder.
+    void Refill(bool bOrder = true)
     {
         if (m_nInBuckets == 0)
             return;
@@ -225,7 +242,8 @@ private:
             bGroupUsed |= m_anUsed[w] != 0;
         if (!bGroupUsed)
             m_nUsedWords &= ~(uint64_t(1) << g);
-        HeapifyHeap();
+        if (bOrder)
+            HeapifyHeap();
     }
 
     // Places nMoving at node i or below it.

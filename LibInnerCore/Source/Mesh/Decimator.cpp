@@ -681,31 +681,66 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     SScratch oScratch;
     std::vector<uint32_t> anRound, anLeft, anLast;
+    std::vector<uint64_t> anBatch;
     std::vector<SScratch*> apPushLists;
     for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
     {
         // The round: the cheapest current half-edges, one for each collapse still wanted, so
         // that the round cannot overshoot the target.
         anRound.clear();
-        for (const uint32_t nWanted = nAllowed - nCollapses; anRound.size() < nWanted && !m_oQueue.bEmpty();)
+        const uint32_t nWanted = nAllowed - nCollapses;
+        // Each entry taken off the queue: it no longer waits there, and it counts when it
+        // is current (a collapsed half-edge has a NaN cost).
+        const auto Take = [&](uint64_t nKey)
         {
-            const uint64_t nTop = m_oQueue.nPop();
-            const uint32_t h = CCostQueue::nEdgeOf(nTop);
-            if (!m_oQueue.bEmpty())
-            {
-                __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
-                size_t nNext = 0;
-                const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
-                for (size_t i = 0; i < nNext; ++i)
-                    __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[i]))]);
-            }
+            const uint32_t h = CCostQueue::nEdgeOf(nKey);
             SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-            if (oState.nQueuedCost == uint32_t(nTop >> 32))
+            if (oState.nQueuedCost == uint32_t(nKey >> 32))
                 oState.nQueuedCost = nNotQueued;
-            // A collapsed half-edge has a NaN cost.
-            if (std::fabs(CCostQueue::fCostOf(nTop) - oState.fCost) < 1e-6f)
+            if (std::fabs(CCostQueue::fCostOf(nKey) - oState.fCost) < 1e-6f)
                 anRound.push_back(h);
+        };
+        if (nWanted >= nRegionRound)
+        {
+            // A large round takes the lowest entries in bulk and sorts them: the same
+            // entries in the same order as pops one by one, without a walk down the heap
+            // for each. What the round does not need goes back.
+            anBatch.clear();
+            size_t i = 0;
+            for (size_t nFrom = 0; anRound.size() < nWanted; nFrom = anBatch.size())
+            {
+                m_oQueue.TakeLowest(nWanted - anRound.size(), anBatch);
+                if (anBatch.size() == nFrom)
+                    break;
+                std::sort(anBatch.begin() + std::ptrdiff_t(nFrom), anBatch.end());
+                for (i = nFrom; i < anBatch.size() && anRound.size() < nWanted; ++i)
+                {
+                    if (i + 8 < anBatch.size())
+                        __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(anBatch[i + 8]))]);
+                    Take(anBatch[i]);
+                }
+            }
+            if (i < anBatch.size())
+            {
+                for (; i < anBatch.size(); ++i)
+                    m_oQueue.Append(anBatch[i]);
+                m_oQueue.Heapify();
+            }
         }
+        else
+            while (anRound.size() < nWanted && !m_oQueue.bEmpty())
+            {
+                const uint64_t nTop = m_oQueue.nPop();
+                if (!m_oQueue.bEmpty())
+                {
+                    __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(m_oQueue.nTop()))]);
+                    size_t nNext = 0;
+                    const uint64_t* pnNext = m_oQueue.pnNextTops(&nNext);
+                    for (size_t k = 0; k < nNext; ++k)
+                        __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(pnNext[k]))]);
+                }
+                Take(nTop);
+            }
         if (anRound.empty())
             break;
 

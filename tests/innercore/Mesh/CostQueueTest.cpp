@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
 #include <set>
+#include <vector>
 
 using Kv::CCostQueue;
 
@@ -88,4 +90,76 @@ TEST(CostQueue, KeysOrderByCostThenHalfEdge)
     EXPECT_LT(CCostQueue::nKey(2.0f, 100), CCostQueue::nKey(3.0e38f, 0));
     EXPECT_EQ(CCostQueue::fCostOf(CCostQueue::nKey(0.75f, 12)), 0.75f);
     EXPECT_EQ(CCostQueue::nEdgeOf(CCostQueue::nKey(0.75f, 12)), 12u);
+}
+
+// Taking the lowest keys in bulk: at least the asked number (or all there are) leave the queue,
+// each no larger than any key left, and with some of them put back the queue still pops like
+// the ordered set, over keys spread across many buckets and repeated ones.
+TEST(CostQueue, TakesTheLowestKeysInBulk)
+{
+    struct SCase
+    {
+        const char* szCase;
+        uint32_t nCostRange;
+        bool bEveryMagnitude;
+    };
+    const SCase aCases[] = {
+        {"few buckets, repeated keys", 40, false},
+        {"costs of every magnitude", 1, true},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szCase);
+        std::mt19937 oRandom(11);
+        std::multiset<uint64_t> oReference;
+        CCostQueue oQueue;
+        oQueue.Reset(16);
+        const auto nRandomKey = [&]
+        {
+            const float fCost = o.bEveryMagnitude ? std::bit_cast<float>(uint32_t(oRandom() % 0x7F800001u))
+                                                  : float(oRandom() % o.nCostRange) * 0.25f;
+            return CCostQueue::nKey(fCost, oRandom() % 50);
+        };
+        for (int nStep = 0; nStep < 300; ++nStep)
+        {
+            for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
+            {
+                const uint64_t nKey = nRandomKey();
+                oQueue.Push(nKey);
+                oReference.insert(nKey);
+            }
+            const size_t nAsked = oRandom() % 300;
+            std::vector<uint64_t> an = {7};
+            oQueue.TakeLowest(nAsked, an);
+            ASSERT_EQ(an.front(), 7u);
+            an.erase(an.begin());
+            ASSERT_GE(an.size(), std::min(nAsked, oReference.size()));
+            std::sort(an.begin(), an.end());
+            for (const uint64_t nKey : an)
+            {
+                ASSERT_EQ(nKey, *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+            // The upper part back, as the decimator puts back what a round does not need.
+            for (size_t i = an.size() / 2; i < an.size(); ++i)
+            {
+                oQueue.Append(an[i]);
+                oReference.insert(an[i]);
+            }
+            oQueue.Heapify();
+            for (uint32_t i = 0, n = oRandom() % 200; i < n && !oReference.empty(); ++i)
+            {
+                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+        }
+        while (!oReference.empty())
+        {
+            ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+            oReference.erase(oReference.begin());
+        }
+        EXPECT_TRUE(oQueue.bEmpty());
+    }
 }
