@@ -704,12 +704,13 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         {
             // A large round takes the lowest entries in bulk and sorts them: the same
             // entries in the same order as pops one by one, without a walk down the heap
-            // for each. What the round does not need goes back.
+            // for each. One part of the queue at a time, each below what is left, so that
+            // the sorts stay short. What the round does not need goes back.
             anBatch.clear();
             size_t i = 0;
             for (size_t nFrom = 0; anRound.size() < nWanted; nFrom = anBatch.size())
             {
-                m_oQueue.TakeLowest(nWanted - anRound.size(), anBatch);
+                m_oQueue.TakeLowest(1, anBatch);
                 if (anBatch.size() == nFrom)
                     break;
                 std::sort(anBatch.begin() + std::ptrdiff_t(nFrom), anBatch.end());
