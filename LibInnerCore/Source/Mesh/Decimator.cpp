@@ -531,13 +531,18 @@ bool CMeshIOData::CDecimator::bTryInOrder(const std::vector<uint32_t>& anEdges, 
     return true;
 }
 
-bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset,
+bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges, int nGrid,
                                             std::vector<uint32_t>& anLeft,
                                             const std::function<bool()>& fnCallerStop)
 {
     anLeft.clear();
     // Cells of a quarter of the mesh's longest side, at most six per axis with the shift: a
-    // region holds enough of the surface that few collapses reach beyond it.
+    // region holds enough of the surface that few collapses reach beyond it. The second grid
+    // is shifted by half a cell: what reaches beyond a region of the first mostly lies well
+    // inside one of it. The third, shifted by a quarter, takes most of what lies near the
+    // walls of both.
+    constexpr float afOffsets[3] = {0.0f, 0.5f, 0.25f};
+    const float fOffset = afOffsets[nGrid];
     const size_t nVertices = m_avecPositions.size();
     const auto nRegionOf = [&](uint32_t v)
     {
@@ -551,7 +556,6 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     };
     for (SScratch& o : m_aoRegionScratch)
         LogMoved(o);
-    const int nGrid = fOffset == 0.0f ? 0 : 1;
     std::vector<uint8_t>& anGrid = m_aanGridRegion[nGrid];
     if (anGrid.empty())
     {
@@ -581,10 +585,15 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
         for (uint32_t i = 0; i < anEdges.size(); ++i)
             anByRegion[anAt[m_pnRegion[nVertex(anEdges[i])]]++] = i;
     }
+    // The largest regions first, so that the last ones taken are short: the phase ends
+    // when its longest-running region does.
     std::vector<uint8_t> aRegions;
     for (uint32_t r = 0; r < nRegions; ++r)
         if (anStart[r + 1] > anStart[r])
             aRegions.push_back(uint8_t(r));
+    std::stable_sort(aRegions.begin(), aRegions.end(),
+                     [&](uint8_t a, uint8_t b)
+                     { return anStart[a + 1] - anStart[a] > anStart[b + 1] - anStart[b]; });
     if (m_aoRegionScratch.size() < aRegions.size())
         m_aoRegionScratch.resize(aRegions.size());
     std::vector<uint8_t> abLeft(anEdges.size(), 0);
@@ -642,7 +651,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     for (std::vector<uint8_t>& an : m_aanGridRegion)
         an.clear();
     m_anMovedLog.clear();
-    m_anLoggedUpTo[0] = m_anLoggedUpTo[1] = 0;
+    std::fill(std::begin(m_anLoggedUpTo), std::end(m_anLoggedUpTo), 0);
     m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
@@ -680,7 +689,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     };
 
     SScratch oScratch;
-    std::vector<uint32_t> anRound, anLeft, anLast;
+    std::vector<uint32_t> anRound, anLeft, anLast, anRest;
     std::vector<uint64_t> anBatch;
     std::vector<SScratch*> apPushLists;
     for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
@@ -749,8 +758,9 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         LogMoved(oScratch);
         if (anRound.size() >= nRegionRound)
         {
-            if (bTryInRegions(anRound, 0.0f, anLeft, fnStop) && bTryInRegions(anLeft, 0.5f, anLast, fnStop))
-                bTryInOrder(anLast, oScratch, fnStop);
+            if (bTryInRegions(anRound, 0, anLeft, fnStop) && bTryInRegions(anLeft, 1, anLast, fnStop) &&
+                bTryInRegions(anLast, 2, anRest, fnStop))
+                bTryInOrder(anRest, oScratch, fnStop);
             for (SScratch& o : m_aoRegionScratch)
                 apPushLists.push_back(&o);
         }

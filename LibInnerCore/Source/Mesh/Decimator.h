@@ -16,8 +16,9 @@
 // regions of space side by side on the engine's pool: a region takes the half-edges whose
 // collapse touches only its own vertices (the ends and their neighbours), so that regions
 // never touch the same triangle; what a region may not take is tried by regions of a grid
-// shifted by half a cell, and what is left after that on one thread. The regions follow the
-// mesh alone, so the result does not depend on the number of threads.
+// shifted by half a cell, then of one shifted by a quarter, and what is left after that on
+// one thread. The regions follow the mesh alone, so the result does not depend on the number
+// of threads.
 
 #include "CostQueue.h"
 #include "Mesh/MeshIOData.h"
@@ -193,9 +194,9 @@ private:
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).
     bool bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o, const std::function<bool()>& fnStop);
-    // The round's half-edges tried in regions side by side; those no region could take are
-    // left in anLeft, in order. False when stopped.
-    bool bTryInRegions(const std::vector<uint32_t>& anEdges, float fOffset, std::vector<uint32_t>& anLeft,
+    // The round's half-edges tried in the regions of grid nGrid side by side; those no
+    // region could take are left in anLeft, in order. False when stopped.
+    bool bTryInRegions(const std::vector<uint32_t>& anEdges, int nGrid, std::vector<uint32_t>& anLeft,
                        const std::function<bool()>& fnCallerStop);
     // Whether h is to be passed over: removed, or an end changed in this round.
     bool bPassedOver(uint32_t h) const;
@@ -332,13 +333,12 @@ private:
     std::vector<uint32_t> m_anChangedInRound;
     uint32_t m_nRound = 0;
     const uint8_t* m_pnRegion = nullptr;
-    // Per vertex, its region in the plain grid and in the shifted one, made when the grid is
-    // first used. Only the collapses'
-    // survivors move, so a grid is brought up to date from the survivors logged since its
-    // last use, not from every vertex.
-    std::vector<uint8_t> m_aanGridRegion[2];
+    // Per vertex, its region in the plain grid and in the shifted ones, made when the grid is
+    // first used. Only the collapses' survivors move, so a grid is brought up to date from
+    // the survivors logged since its last use, not from every vertex.
+    std::vector<uint8_t> m_aanGridRegion[3];
     std::vector<uint32_t> m_anMovedLog;
-    size_t m_anLoggedUpTo[2] = {0, 0};
+    size_t m_anLoggedUpTo[3] = {0, 0, 0};
     // Logs the survivors of o's collapses (o.anMoved) and empties that list.
     void LogMoved(SScratch& o);
     // Per vertex (ours): it left its input position.
