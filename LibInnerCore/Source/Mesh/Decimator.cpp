@@ -419,15 +419,19 @@ bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     // A removed half-edge has a NaN cost.
     if (!(fCost >= 0.0f))
         return false;
+    // That very entry may wait already (most far sides offered again still do: told first,
+    // from the state alone), or another list may have claimed it just now.
+    const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
+    std::atomic_ref<uint32_t> nQueued(o.nQueuedCost);
+    uint32_t nWas = nQueued.load(std::memory_order_relaxed);
+    if (nWas == nCostBits)
+        return false;
     // Where both halves collapse to the same target, the lower one's entry stands for both:
     // the twin's collapse leaves the same triangles and passes the same tests.
     const uint32_t t = nTwin(h);
     if ((m_abTwinAlike[nPlain(h)] && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
         return false;
-    // That very entry may wait already, or another list may have claimed it just now.
-    const uint32_t nCostBits = std::bit_cast<uint32_t>(fCost);
-    std::atomic_ref<uint32_t> nQueued(o.nQueuedCost);
-    for (uint32_t nWas = nQueued.load(std::memory_order_relaxed);;)
+    for (;;)
     {
         if (nWas == nCostBits)
             return false;
