@@ -16,6 +16,31 @@
 
 using Kv::CCostQueue;
 
+namespace
+{
+
+// A key of a random cost below nCostRange / 4 in steps of a quarter, or of any bit pattern of
+// a non-negative float up to infinity, on one of 50 half-edges.
+uint64_t nRandomQueueKey(std::mt19937& oRandom, uint32_t nCostRange, bool bEveryMagnitude)
+{
+    const float fCost = bEveryMagnitude ? std::bit_cast<float>(uint32_t(oRandom() % 0x7F800001u))
+                                        : float(oRandom() % nCostRange) * 0.25f;
+    return CCostQueue::nKey(fCost, oRandom() % 50);
+}
+
+// Pops the rest, each the smallest the reference holds, until both are empty.
+void ExpectDrainsInOrder(CCostQueue& oQueue, std::multiset<uint64_t>& oReference)
+{
+    while (!oReference.empty())
+    {
+        ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+        oReference.erase(oReference.begin());
+    }
+    EXPECT_TRUE(oQueue.bEmpty());
+}
+
+} // namespace
+
 TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
 {
     struct SCase
@@ -43,12 +68,7 @@ TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
         std::multiset<uint64_t> oReference;
         CCostQueue oQueue;
         oQueue.Reset(o.nRoom);
-        const auto nRandomKey = [&]
-        {
-            const float fCost = o.bEveryMagnitude ? std::bit_cast<float>(uint32_t(oRandom() % 0x7F800001u))
-                                                  : float(oRandom() % o.nCostRange) * 0.25f;
-            return CCostQueue::nKey(fCost, oRandom() % 50);
-        };
+        const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
         for (size_t i = 0; i < o.nAppended; ++i)
         {
             const uint64_t n = nRandomKey();
@@ -74,12 +94,7 @@ TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
             }
             ASSERT_EQ(oQueue.nSize(), oReference.size());
         }
-        while (!oReference.empty())
-        {
-            ASSERT_EQ(oQueue.nPop(), *oReference.begin());
-            oReference.erase(oReference.begin());
-        }
-        EXPECT_TRUE(oQueue.bEmpty());
+        ExpectDrainsInOrder(oQueue, oReference);
     }
 }
 
@@ -114,12 +129,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
         std::multiset<uint64_t> oReference;
         CCostQueue oQueue;
         oQueue.Reset(16);
-        const auto nRandomKey = [&]
-        {
-            const float fCost = o.bEveryMagnitude ? std::bit_cast<float>(uint32_t(oRandom() % 0x7F800001u))
-                                                  : float(oRandom() % o.nCostRange) * 0.25f;
-            return CCostQueue::nKey(fCost, oRandom() % 50);
-        };
+        const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
         for (int nStep = 0; nStep < 300; ++nStep)
         {
             for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
@@ -155,11 +165,6 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
             }
             ASSERT_EQ(oQueue.nSize(), oReference.size());
         }
-        while (!oReference.empty())
-        {
-            ASSERT_EQ(oQueue.nPop(), *oReference.begin());
-            oReference.erase(oReference.begin());
-        }
-        EXPECT_TRUE(oQueue.bEmpty());
+        ExpectDrainsInOrder(oQueue, oReference);
     }
 }
