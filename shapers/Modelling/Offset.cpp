@@ -36,7 +36,9 @@ int COffsetSweep::iGetDistanceForSlice(int) const
 std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
                                                            IYActionProgress* poProgress, bool bKeepRaw)
 {
-    std::shared_ptr<CDensityField> poField = poInput->poField();
+    std::shared_ptr<CDensityField> poField = poWithCurrentBoxes(poInput->poField());
+    if (!poField)
+        return bOutOfMemory("Offset"), nullptr;
     if (!poField->bGradientsValid())
     {
         poField = poField->poFixedGradientsCopy();

@@ -65,6 +65,12 @@ bool COffsetVariableZ::bRun(const CCall& oCall, IYActionProgress* poProgress)
         oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, nullptr));
         return true;
     }
+    // The transition layers come from the bounding box, and both runs read the same field.
+    const std::shared_ptr<CDensityField> poCurrent = poWithCurrentBoxes(poField);
+    if (!poCurrent)
+        return bOutOfMemory("OffsetVariableZ");
+    if (poCurrent != poField)
+        o.poInput = std::make_shared<CDensityInstance>(poCurrent, o.poInput.get());
     SetTransition(o, oCall[m_dStart], oCall[m_dEnd]);
     const bool bMixed = (o.dBottom > 0 && o.dTop < 0) || (o.dBottom < 0 && o.dTop > 0);
     const std::shared_ptr<CDensityField> poResult =

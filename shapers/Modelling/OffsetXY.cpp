@@ -120,7 +120,8 @@ bool COffsetXY::bRun(const CCall& oCall, IYActionProgress* poProgress)
         oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poInput->poField(), nullptr));
         return true;
     }
-    m_poInput = poInput->poField();
+    if (!(m_poInput = poWithCurrentBoxes(poInput->poField())))
+        return bOutOfMemory("OffsetXY");
     if (!m_poInput->bGradientsValid() && !(m_poInput = m_poInput->poFixedGradientsCopy()))
         return bOutOfMemory("OffsetXY");
     const float v = m_poInput->oVoxelSize().m_fVoxelsPerUnit;

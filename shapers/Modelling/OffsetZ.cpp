@@ -228,7 +228,8 @@ bool COffsetZ::bRun(const CCall& oCall, IYActionProgress* poProgress)
             o.m_poDestination.reset();
         }
     } oRelease{*this};
-    m_poInput = poInput->poField();
+    if (!(m_poInput = poWithCurrentBoxes(poInput->poField())))
+        return bOutOfMemory("OffsetZ");
     if (!m_poInput->bGradientsValid() && !(m_poInput = m_poInput->poFixedGradientsCopy()))
         return bOutOfMemory("OffsetZ");
     const float v = m_poInput->oVoxelSize().m_fVoxelsPerUnit;

@@ -1,9 +1,11 @@
 #include "Modelling/ShaperArguments.h"
 
+#include "DensityField/DensityField.h"
 #include "Runtime/Error.h"
 #include "Simd/OffsetKernels.h"
 
 #include <cmath>
+#include <new>
 
 namespace Kv
 {
@@ -17,6 +19,30 @@ int iChamferUnits(double dMillimetres, double dVoxelsPerUnit)
     if (!(d < dLimit))
         return 1 << 30;
     return int(d);
+}
+
+std::shared_ptr<CDensityField> poWithCurrentBoxes(const std::shared_ptr<CDensityField>& poField)
+{
+    // A brick written since the last Simplify has lost its statistics, and the field's boxes
+    // do not count it.
+    bool bCurrent = true;
+    for (uint32_t n = 0; n < poField->nBricks() && bCurrent; ++n)
+    {
+        const CDensityField::CBrick& oBrick = poField->oBrick(n);
+        bCurrent = oBrick.bFresh() || oBrick.bStatisticsValid();
+    }
+    if (bCurrent)
+        return poField;
+    try
+    {
+        auto poCopy = std::make_shared<CDensityField>(*poField);
+        poCopy->Simplify(nullptr, false);
+        return poCopy;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 bool bOutOfMemory(const char* pszShaper)

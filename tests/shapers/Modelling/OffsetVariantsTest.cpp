@@ -203,3 +203,47 @@ TEST(OffsetFamily, MessagesAndEmptyInputs)
         EXPECT_EQ(poResult->vecPostOffset().x, 0.0f) << pszShaper;
     }
 }
+
+// A field written voxel by voxel since its last Simplify keeps that Simplify's boxes (here:
+// none). Every offset moves it as it moves the same voxels simplified, not as an empty field
+// or a failure.
+TEST(OffsetFamily, AFieldWrittenSinceItsLastSimplifyMovesAsTheSimplifiedOne)
+{
+    const auto poSimplified = poTower();
+    auto poWritten = std::make_shared<CDensityField>(poSimplified->oDataWindow(), poSimplified->oVoxelSize());
+    poWritten->Clear(0);
+    const TYIntegerBox<int> w = poSimplified->oDataWindow();
+    for (int z = w.vecMin.z; z < w.vecMax.z; ++z)
+        for (int y = w.vecMin.y; y < w.vecMax.y; ++y)
+            for (int x = w.vecMin.x; x < w.vecMax.x; ++x)
+                if (const TDensity t = poSimplified->tGetValue({x, y, z}); t != 0)
+                    poWritten->bSetValue({x, y, z}, t);
+    ASSERT_TRUE(poWritten->oBoundingBox().bIsEmpty());
+    const std::pair<const char*, std::map<QString, QString>> aCases[] = {
+        {"Offset", {{"fDistance", "2"}}},
+        {"Offset", {{"fDistance", "-1"}}},
+        {"OffsetXY", {{"fDistance", "2"}}},
+        {"OffsetZ", {{"fDistance", "2"}, {"nDirection", "0"}}},
+        {"OffsetVariableZ",
+         {{"fDistanceBottom", "1"}, {"fDistanceTop", "-1"}, {"fTransitionStart", "0"}, {"fTransitionEnd", "1"}}}};
+    for (const auto& [pszShaper, aArguments] : aCases)
+    {
+        SCOPED_TRACE(std::string(pszShaper) + " " + aArguments.begin()->second.toStdString());
+        auto a = aArguments;
+        a["denInput"] = "in";
+        std::shared_ptr<CDensityInstance> poExpected, poResult;
+        ASSERT_TRUE(bRunShaper(pszShaper, {{"in", std::make_shared<CDensityInstance>(poSimplified, nullptr)}}, a,
+                               &poExpected));
+        TestSupport::CErrorRecorder oErrors;
+        ASSERT_TRUE(bRunShaper(pszShaper, {{"in", std::make_shared<CDensityInstance>(poWritten, nullptr)}}, a,
+                               &poResult));
+        EXPECT_TRUE(oErrors.astrErrors.isEmpty());
+        EXPECT_GT(nInside(*poResult->poField()), 0u);
+        int nWrong = 0;
+        for (int z = -8; z < 40; ++z)
+            for (int y = -8; y < 40; ++y)
+                for (int x = -8; x < 40; ++x)
+                    nWrong += poResult->poField()->tGetValue({x, y, z}) != poExpected->poField()->tGetValue({x, y, z});
+        EXPECT_EQ(nWrong, 0);
+    }
+}
