@@ -329,6 +329,53 @@ int64_t nRowsWork(const std::vector<int64_t>& anWork, int y0, int y1, int a, int
     return n;
 }
 
+// The strips of a sweep over nRows rows: their cuts (strip j stores rows [aiCuts[j],
+// aiCuts[j + 1])) and the order to take them in. Cut where the work of the rows they store
+// is even, heaviest first; each strip stores whole bands, at least as many rows as it reads
+// beyond them (nOver on each side), and costs the work of the rows it reads. rc bounds the
+// rows with content.
+struct SStripPlan
+{
+    std::vector<int> aiCuts, aiOrder;
+};
+
+SStripPlan oStripPlan(const CDensityField& oInput, int zFirst, int zEnd, int nRows,
+                      const TYIntegerRect<int>& rc, int nOver, int nWorkers)
+{
+    SStripPlan o;
+    const int a = std::max(rc.vecMin.y, 0), b = std::min(rc.vecMax.y, nRows);
+    const int hMin = (2 * nOver + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
+    o.aiCuts = {0};
+    std::vector<int64_t> anWork;
+    if (nWorkers > 1 && b > a)
+    {
+        anWork = anBandWork(oInput, zFirst, zEnd);
+        const int64_t nTarget = std::max<int64_t>(1, nRowsWork(anWork, a, b, a, b) / (2 * nWorkers));
+        int64_t nSum = 0;
+        for (int y = a / nStripRowUnit * nStripRowUnit; y + nStripRowUnit < b; y += nStripRowUnit)
+        {
+            nSum += nRowsWork(anWork, y, y + nStripRowUnit, a, b);
+            const int yCut = y + nStripRowUnit;
+            if (nSum >= nTarget && yCut - o.aiCuts.back() >= hMin && b - yCut >= hMin / 2 &&
+                nRowsWork(anWork, yCut, b, a, b) >= nTarget / 2)
+                o.aiCuts.push_back(yCut), nSum = 0;
+        }
+    }
+    o.aiCuts.push_back(nRows);
+    const int nStrips = int(o.aiCuts.size()) - 1;
+    o.aiOrder.resize(static_cast<size_t>(nStrips));
+    std::iota(o.aiOrder.begin(), o.aiOrder.end(), 0);
+    if (nStrips > 1)
+    {
+        std::vector<int64_t> anStrip(static_cast<size_t>(nStrips));
+        for (size_t i = 0; i < size_t(nStrips); ++i)
+            anStrip[i] = nRowsWork(anWork, o.aiCuts[i] - nOver, o.aiCuts[i + 1] + nOver, a, b);
+        std::stable_sort(o.aiOrder.begin(), o.aiOrder.end(),
+                         [&](int p, int q) { return anStrip[size_t(p)] > anStrip[size_t(q)]; });
+    }
+    return o;
+}
+
 } // namespace
 
 // One strip of a sweep: the window rows it stores, its ring of slices over the rows it
@@ -544,42 +591,12 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     if (zEnd <= zFirst || nRows <= 0)
         return true;
 
-    // The strips, cut where the work of the rows they store is even and taken heaviest first.
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
-    // Each strip stores whole bands, at least as many rows as it reads beyond them; a strip
-    // costs the work of the rows it reads.
-    const int a = std::max(m_rc.vecMin.y, 0), b = std::min(m_rc.vecMax.y, nRows);
-    const int nOver = m_iReach + 2;
-    const int hMin = (2 * nOver + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
-    std::vector<int> aiCuts{0};
-    std::vector<int64_t> anWork;
-    if (nWorkers > 1 && b > a)
-    {
-        anWork = anBandWork(oInput, zFirst, zEnd);
-        const int64_t nTarget = std::max<int64_t>(1, nRowsWork(anWork, a, b, a, b) / (2 * nWorkers));
-        int64_t nSum = 0;
-        for (int y = a / nStripRowUnit * nStripRowUnit; y + nStripRowUnit < b; y += nStripRowUnit)
-        {
-            nSum += nRowsWork(anWork, y, y + nStripRowUnit, a, b);
-            const int yCut = y + nStripRowUnit;
-            if (nSum >= nTarget && yCut - aiCuts.back() >= hMin && b - yCut >= hMin / 2 &&
-                nRowsWork(anWork, yCut, b, a, b) >= nTarget / 2)
-                aiCuts.push_back(yCut), nSum = 0;
-        }
-    }
-    aiCuts.push_back(nRows);
+    const SStripPlan oPlan = oStripPlan(oInput, zFirst, zEnd, nRows, m_rc, m_iReach + 2, nWorkers);
+    const std::vector<int>& aiCuts = oPlan.aiCuts;
+    const std::vector<int>& aiOrder = oPlan.aiOrder;
     const int nStrips = int(aiCuts.size()) - 1;
-    std::vector<int> aiOrder(static_cast<size_t>(nStrips));
-    std::iota(aiOrder.begin(), aiOrder.end(), 0);
-    if (nStrips > 1)
-    {
-        std::vector<int64_t> anStrip(static_cast<size_t>(nStrips));
-        for (size_t i = 0; i < size_t(nStrips); ++i)
-            anStrip[i] = nRowsWork(anWork, aiCuts[i] - nOver, aiCuts[i + 1] + nOver, a, b);
-        std::stable_sort(aiOrder.begin(), aiOrder.end(),
-                         [&](int p, int q) { return anStrip[size_t(p)] > anStrip[size_t(q)]; });
-    }
 
     // Each task takes strips until none is left; the caller's thread also watches for abort.
     std::atomic<int> iNext{0};

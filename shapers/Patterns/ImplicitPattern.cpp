@@ -480,6 +480,142 @@ TDensity CImplicitPattern::tDensityOf(float g, float h, float t) const
     return tDensityOfLevel(g, h, t, m_fMeanWaveNumber, m_dDiagonal, m_dDensityPerUnit);
 }
 
+// What the steps of one cartesian grain share. Over cartesian coordinates every setting is a
+// function of one coordinate (the grading couples the other two phases to its own), so the
+// grain is computed from per-axis and per-plane tables, with the point evaluation's
+// operations in its order.
+struct CImplicitPattern::SGrainRun
+{
+    // The coordinates of the voxel centres and the phases along each axis.
+    std::array<std::array<float, 16>, 3> aafAt, aafPhase;
+    // The phases of a graded grain, the same for every kind.
+    int iGraded = -1;
+    std::array<float, 16> afGraded{};
+    TPhasePlane aafFirst{}, aafSecond{};
+    // The wall thickness along the modulation's direction.
+    size_t nWallAxis = 0;
+    std::array<float, 16> afWall;
+    // One kind's values; the level-set values g less the isovalue, and the wall factors h.
+    std::array<float, 4096> afValues, afLevel, afFactor;
+
+    // A point whose coordinate along axis a is that of the voxels at i (what the other two
+    // are does not matter to a setting along a).
+    std::array<float, 3> aPointOnAxis(size_t a, size_t i) const
+    {
+        std::array<float, 3> p{aafAt[0][0], aafAt[1][0], aafAt[2][0]};
+        p[a] = aafAt[a][i];
+        return p;
+    }
+};
+
+void CImplicitPattern::FillGrainTables(SGrainRun& r, const TY3IntVector<int>& vecOrigin,
+                                       float fVoxelEdge) const
+{
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t i = 0; i < 16; ++i)
+        {
+            r.aafAt[a][i] = (float(vecOrigin[int(a)] + int(i)) + 0.5f) * fVoxelEdge;
+            r.aafPhase[a][i] = r.aafAt[a][i] * m_aK[a];
+        }
+    if (m_oGrading)
+    {
+        r.iGraded = int(m_oGrading->eDirection);
+        const size_t d = size_t(r.iGraded), nFirst = d == 0 ? 1 : 0, nSecond = d == 2 ? 1 : 2;
+        const SGradingRamp oRamp = oGradingRamp(m_oGrading->fStart, m_oGrading->fEnd, m_aMin[d], m_aMax[d]);
+        for (size_t g = 0; g < 16; ++g)
+        {
+            const SGradingAt o = oGradingAt(r.aafAt[d][g], m_oGrading->fValue, oRamp);
+            r.afGraded[g] = o.t * m_aK[d];
+            for (size_t i = 0; i < 16; ++i)
+            {
+                r.aafFirst[g][i] =
+                    fAcrossGrading(o.o, r.aafPhase[nFirst][i], m_aK[nFirst], m_aMin[nFirst], m_aMax[nFirst]);
+                r.aafSecond[g][i] = fAcrossGrading(o.o, r.aafPhase[nSecond][i], m_aK[nSecond],
+                                                   m_aMin[nSecond], m_aMax[nSecond]);
+            }
+        }
+    }
+    r.nWallAxis = m_oWallThicknessModulation ? size_t(m_oWallThicknessModulation->eDirection) : 0;
+    for (size_t i = 0; i < 16; ++i)
+        r.afWall[i] = fWallThicknessAt(r.aPointOnAxis(r.nWallAxis, i));
+}
+
+bool CImplicitPattern::bGrainKind(SGrainRun& r, size_t nKind) const
+{
+    return m_oGrading ? bEvaluateOnGradedAxes(m_aePatterns[nKind], r.iGraded, r.afGraded, r.aafFirst,
+                                              r.aafSecond, r.afValues.data())
+                      : bEvaluateOnAxes(m_aePatterns[nKind], r.aafPhase[0], r.aafPhase[1], r.aafPhase[2],
+                                        r.afValues.data());
+}
+
+bool CImplicitPattern::bGrainLevels(SGrainRun& r) const
+{
+    if (m_aoIntervals.empty())
+    {
+        if (!bGrainKind(r, 0))
+            return false;
+        for (size_t i = 0; i < 4096; ++i)
+            r.afLevel[i] = r.afValues[i] - m_fIsovalue;
+        r.afFactor.fill(m_afWallFactors[0]);
+        return true;
+    }
+    // Each kind weighted by the transition along its direction, where its weight counts.
+    r.afLevel.fill(0);
+    r.afFactor.fill(0);
+    const size_t nTransitionAxis = size_t(m_eTransitionDirection);
+    for (size_t nKind = 0; nKind < m_aoEvaluators.size(); ++nKind)
+    {
+        std::array<float, 16> afWeight;
+        bool bAny = false;
+        for (size_t i = 0; i < 16; ++i)
+        {
+            afWeight[i] = fTransitionWeight(
+                nKind, fRelativePosition(r.aPointOnAxis(nTransitionAxis, i), m_eTransitionDirection));
+            bAny = bAny || afWeight[i] > 1e-6f;
+        }
+        if (!bAny)
+            continue;
+        if (!bGrainKind(r, nKind))
+            return false;
+        const float h = m_afWallFactors[nKind];
+        for (size_t z = 0; z < 16; ++z)
+            for (size_t y = 0; y < 16; ++y)
+                for (size_t x = 0; x < 16; ++x)
+                {
+                    const size_t ai[3] = {x, y, z};
+                    const float w = afWeight[ai[nTransitionAxis]];
+                    const size_t i = x + 16 * y + 256 * z;
+                    if (w > 1e-6f)
+                    {
+                        r.afLevel[i] += w * r.afValues[i];
+                        r.afFactor[i] += w * h;
+                    }
+                }
+    }
+    for (size_t i = 0; i < 4096; ++i)
+        r.afLevel[i] -= m_fIsovalue;
+    return true;
+}
+
+void CImplicitPattern::WriteGrainDensities(const SGrainRun& r, const TDensity* ptSource,
+                                           TDensity tSourceConstant, TDensity* ptOut) const
+{
+    const float k = m_fMeanWaveNumber;
+    const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
+    for (size_t z = 0; z < 16; ++z)
+        for (size_t y = 0; y < 16; ++y)
+            for (size_t x = 0; x < 16; ++x)
+            {
+                const size_t ai[3] = {x, y, z};
+                const size_t i = x + 16 * y + 256 * z;
+                const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
+                const TDensity tPattern = tDensityOfLevel(
+                    r.afLevel[i], r.afFactor[i], r.afWall[ai[r.nWallAxis]], k, dDiagonal, dDensityPerUnit);
+                // An empty voxel stays empty whatever the pattern.
+                ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
+            }
+}
+
 void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,
                                      const TDensity* ptSource, TDensity tSourceConstant,
                                      TDensity* ptOut) const
@@ -491,131 +627,14 @@ void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float f
                                { return CImplicitPattern::tEvaluate(x, y, z); });
         return;
     }
-    // Over cartesian coordinates every setting is a function of one coordinate (the grading
-    // couples the other two phases to its own), so the grain is computed from per-axis and
-    // per-plane tables, with the point evaluation's operations in its order. The coordinates
-    // of the voxel centres and the phases along each axis:
-    std::array<std::array<float, 16>, 3> aafAt, aafPhase;
-    for (size_t a = 0; a < 3; ++a)
-        for (size_t i = 0; i < 16; ++i)
-        {
-            aafAt[a][i] = (float(vecOrigin[int(a)] + int(i)) + 0.5f) * fVoxelEdge;
-            aafPhase[a][i] = aafAt[a][i] * m_aK[a];
-        }
-    // A point whose coordinate along axis a is that of the voxels at i (what the other two
-    // are does not matter to a setting along a).
-    auto fnPointOnAxis = [&](size_t a, size_t i)
+    SGrainRun r;
+    FillGrainTables(r, vecOrigin, fVoxelEdge);
+    if (!bGrainLevels(r))
     {
-        std::array<float, 3> p{aafAt[0][0], aafAt[1][0], aafAt[2][0]};
-        p[a] = aafAt[a][i];
-        return p;
-    };
-
-    // The phases of a graded grain, the same for every kind.
-    const int iGraded = m_oGrading ? int(m_oGrading->eDirection) : -1;
-    std::array<float, 16> afGraded{};
-    TPhasePlane aafFirst{}, aafSecond{};
-    if (m_oGrading)
-    {
-        const size_t d = size_t(iGraded), nFirst = d == 0 ? 1 : 0, nSecond = d == 2 ? 1 : 2;
-        const SGradingRamp oRamp = oGradingRamp(m_oGrading->fStart, m_oGrading->fEnd, m_aMin[d], m_aMax[d]);
-        for (size_t g = 0; g < 16; ++g)
-        {
-            const SGradingAt o = oGradingAt(aafAt[d][g], m_oGrading->fValue, oRamp);
-            afGraded[g] = o.t * m_aK[d];
-            for (size_t i = 0; i < 16; ++i)
-            {
-                aafFirst[g][i] =
-                    fAcrossGrading(o.o, aafPhase[nFirst][i], m_aK[nFirst], m_aMin[nFirst], m_aMax[nFirst]);
-                aafSecond[g][i] = fAcrossGrading(o.o, aafPhase[nSecond][i], m_aK[nSecond], m_aMin[nSecond],
-                                                 m_aMax[nSecond]);
-            }
-        }
+        std::fill_n(ptOut, 4096, TDensity(0));
+        return;
     }
-    std::array<float, 4096> afValues;
-    auto bKind = [&](size_t nKind)
-    {
-        return m_oGrading ? bEvaluateOnGradedAxes(m_aePatterns[nKind], iGraded, afGraded, aafFirst, aafSecond,
-                                                  afValues.data())
-                          : bEvaluateOnAxes(m_aePatterns[nKind], aafPhase[0], aafPhase[1], aafPhase[2],
-                                            afValues.data());
-    };
-
-    // The wall thickness along the modulation's direction.
-    const size_t nWallAxis = m_oWallThicknessModulation ? size_t(m_oWallThicknessModulation->eDirection) : 0;
-    std::array<float, 16> afWall;
-    for (size_t i = 0; i < 16; ++i)
-        afWall[i] = fWallThicknessAt(fnPointOnAxis(nWallAxis, i));
-
-    // The level-set values g less the isovalue, and the wall factors h.
-    std::array<float, 4096> afLevel, afFactor;
-    if (m_aoIntervals.empty())
-    {
-        if (!bKind(0))
-        {
-            std::fill_n(ptOut, 4096, TDensity(0));
-            return;
-        }
-        for (size_t i = 0; i < 4096; ++i)
-            afLevel[i] = afValues[i] - m_fIsovalue;
-        afFactor.fill(m_afWallFactors[0]);
-    }
-    else
-    {
-        // Each kind weighted by the transition along its direction, where its weight counts.
-        afLevel.fill(0);
-        afFactor.fill(0);
-        const size_t nTransitionAxis = size_t(m_eTransitionDirection);
-        for (size_t nKind = 0; nKind < m_aoEvaluators.size(); ++nKind)
-        {
-            std::array<float, 16> afWeight;
-            bool bAny = false;
-            for (size_t i = 0; i < 16; ++i)
-            {
-                afWeight[i] = fTransitionWeight(
-                    nKind, fRelativePosition(fnPointOnAxis(nTransitionAxis, i), m_eTransitionDirection));
-                bAny = bAny || afWeight[i] > 1e-6f;
-            }
-            if (!bAny)
-                continue;
-            if (!bKind(nKind))
-            {
-                std::fill_n(ptOut, 4096, TDensity(0));
-                return;
-            }
-            const float h = m_afWallFactors[nKind];
-            for (size_t z = 0; z < 16; ++z)
-                for (size_t y = 0; y < 16; ++y)
-                    for (size_t x = 0; x < 16; ++x)
-                    {
-                        const size_t ai[3] = {x, y, z};
-                        const float w = afWeight[ai[nTransitionAxis]];
-                        const size_t i = x + 16 * y + 256 * z;
-                        if (w > 1e-6f)
-                        {
-                            afLevel[i] += w * afValues[i];
-                            afFactor[i] += w * h;
-                        }
-                    }
-        }
-        for (size_t i = 0; i < 4096; ++i)
-            afLevel[i] -= m_fIsovalue;
-    }
-
-    const float k = m_fMeanWaveNumber;
-    const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
-    for (size_t z = 0; z < 16; ++z)
-        for (size_t y = 0; y < 16; ++y)
-            for (size_t x = 0; x < 16; ++x)
-            {
-                const size_t ai[3] = {x, y, z};
-                const size_t i = x + 16 * y + 256 * z;
-                const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
-                const TDensity tPattern = tDensityOfLevel(afLevel[i], afFactor[i], afWall[ai[nWallAxis]], k,
-                                                          dDiagonal, dDensityPerUnit);
-                // An empty voxel stays empty whatever the pattern.
-                ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
-            }
+    WriteGrainDensities(r, ptSource, tSourceConstant, ptOut);
 }
 
 bool CImplicitPattern::bRunBrickPass()

@@ -117,6 +117,15 @@ private:
     // The weight of kind i at the relative position u along the transition direction.
     float fTransitionWeight(size_t i, float u) const;
     bool bRunBrickPass();
+    // The steps of a cartesian grain (ImplicitPattern.cpp): the per-axis and per-plane
+    // tables, one kind's values, the level-set values and wall factors of all kinds (false
+    // when a kind has no values there), and the densities from them.
+    struct SGrainRun;
+    void FillGrainTables(SGrainRun& r, const TY3IntVector<int>& vecOrigin, float fVoxelEdge) const;
+    bool bGrainKind(SGrainRun& r, size_t nKind) const;
+    bool bGrainLevels(SGrainRun& r) const;
+    void WriteGrainDensities(const SGrainRun& r, const TDensity* ptSource, TDensity tSourceConstant,
+                             TDensity* ptOut) const;
     // The density of a level-set value g (less the isovalue) for a wall factor h and wall
     // thickness t.
     TDensity tDensityOf(float g, float h, float t) const;

@@ -225,15 +225,18 @@ TEST(OffsetFamily, AFieldWrittenSinceItsLastSimplifyMovesAsTheSimplifiedOne)
         {"OffsetXY", {{"fDistance", "2"}}},
         {"OffsetZ", {{"fDistance", "2"}, {"nDirection", "0"}}},
         {"OffsetVariableZ",
-         {{"fDistanceBottom", "1"}, {"fDistanceTop", "-1"}, {"fTransitionStart", "0"}, {"fTransitionEnd", "1"}}}};
+         {{"fDistanceBottom", "1"},
+          {"fDistanceTop", "-1"},
+          {"fTransitionStart", "0"},
+          {"fTransitionEnd", "1"}}}};
     for (const auto& [pszShaper, aArguments] : aCases)
     {
         SCOPED_TRACE(std::string(pszShaper) + " " + aArguments.begin()->second.toStdString());
         auto a = aArguments;
         a["denInput"] = "in";
         std::shared_ptr<CDensityInstance> poExpected, poResult;
-        ASSERT_TRUE(bRunShaper(pszShaper, {{"in", std::make_shared<CDensityInstance>(poSimplified, nullptr)}}, a,
-                               &poExpected));
+        ASSERT_TRUE(bRunShaper(pszShaper, {{"in", std::make_shared<CDensityInstance>(poSimplified, nullptr)}},
+                               a, &poExpected));
         TestSupport::CErrorRecorder oErrors;
         ASSERT_TRUE(bRunShaper(pszShaper, {{"in", std::make_shared<CDensityInstance>(poWritten, nullptr)}}, a,
                                &poResult));
@@ -243,7 +246,8 @@ TEST(OffsetFamily, AFieldWrittenSinceItsLastSimplifyMovesAsTheSimplifiedOne)
         for (int z = -8; z < 40; ++z)
             for (int y = -8; y < 40; ++y)
                 for (int x = -8; x < 40; ++x)
-                    nWrong += poResult->poField()->tGetValue({x, y, z}) != poExpected->poField()->tGetValue({x, y, z});
+                    nWrong += poResult->poField()->tGetValue({x, y, z}) !=
+                              poExpected->poField()->tGetValue({x, y, z});
         EXPECT_EQ(nWrong, 0);
     }
 }
