@@ -130,7 +130,7 @@ CMeshExport::SDecimation::SDecimation(CParameterList* poOwner)
 {
 }
 
-CMeshExport::CMeshExport(const SMeshExportRow& oRow) : TTypedRowShaper(oRow)
+CMeshExport::CMeshExport(const SMeshExportRow& oRow) : m_oRow(oRow)
 {
     if (oRow.bDecimate)
         m_oDecimation.emplace(static_cast<CParameterList*>(this));

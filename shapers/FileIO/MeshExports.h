@@ -8,7 +8,7 @@
 #include "Contouring/Meshers.h"
 #include "FileIO/ExportShaper.h"
 #include "Framework/BoundedFloatParameter.h"
-#include "Framework/TypedRowShaper.h"
+#include "Framework/TypedParameters.h"
 #include "Mesh/MeshFormats.h"
 
 #include <optional>
@@ -51,14 +51,18 @@ std::span<const SMeshExportRow> aoMeshExportRows();
 
 // Made per row: each row registers through KV_REGISTER_SHAPER with the row; a decimated row
 // takes the two limits as well.
-class CMeshExport : public TTypedRowShaper<SMeshExportRow, CExportShaper>
+class CMeshExport : public TTypedShaper<CMeshExport, CExportShaper>
 {
 public:
+    using TRow = SMeshExportRow;
+
     explicit CMeshExport(const SMeshExportRow& oRow);
     QString strDescription() override;
 
 protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+    // Messages name the row the shaper was made from.
+    QString strMessageName() const override { return QLatin1String(m_oRow.szName); }
 
 private:
     // The decimated rows' limits, both between 0 and a maximum the wrapper states.
@@ -74,6 +78,7 @@ private:
 
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
     TParam<QString> m_strFileName{this, ExportParameters::oOutputFile()};
+    const SMeshExportRow& m_oRow;
     std::optional<SDecimation> m_oDecimation;
 };
 
