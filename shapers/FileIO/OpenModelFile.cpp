@@ -2,13 +2,10 @@
 
 #include "Archive/ProjectFileReader.h"
 #include "FileIO/ImportShaper.h"
-#include "Framework/ChoiceParameters.h"
-#include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "GeometryInstance/OrientedPointCloudInstance.h"
@@ -29,15 +26,11 @@
 #include <QUuid>
 #include <QXmlStreamReader>
 
-#include <limits>
-
 namespace Kv
 {
 
 namespace
 {
-
-const QString strShaperName = QStringLiteral("OpenModelFile");
 
 bool bNamed(const QStringRef& strName, const char* szName)
 {
@@ -155,23 +148,6 @@ std::shared_ptr<IOperand::IItem> poReadLatticeBranch(const QString& strPath, con
 
 } // namespace
 
-TShaperParameterList COpenModelFile::aGetParameters()
-{
-    return {
-        std::make_shared<CFileParameter>(QStringLiteral("strFileName"), YTr("Model"), QString(), QString(),
-                                         QString(), false),
-        std::make_shared<COpenMeshPolicyParameter>(QStringLiteral("strOpenMeshPolicy"),
-                                                   YTr("Open Mesh Policy"), QStringLiteral("keep")),
-        std::make_shared<CNonManifoldMeshPolicyParameter>(QStringLiteral("strNonManifoldPolicy"),
-                                                          YTr("Non-Manifold Policy"), QStringLiteral("keep")),
-        std::make_shared<CFloatSliderParameter>(QStringLiteral("fVoxelizationBias"), YTr("Voxelization bias"),
-                                                0.0f, -1.0f, 1.0f, 1, QString()),
-        std::make_shared<CWeldingModeParameter>(QStringLiteral("strWeldingMode"), YTr("Welding Mode"),
-                                                QStringLiteral("edge")),
-        std::make_shared<CCavityPolicyParameter>(QStringLiteral("strCavityPolicy"), YTr("Cavity Policy"),
-                                                 QStringLiteral("heuristic"))};
-}
-
 TShaperParameterList COpenModelFile::aGetReturns()
 {
     return {std::make_shared<CGeometryParameter>(QString())};
@@ -223,22 +199,17 @@ std::shared_ptr<IOperand::IItem> poReadArchiveFile(const QString& strPath, bool 
     return po;
 }
 
-// A mesh file read with the call's repair policies and checked; null after the message (or
-// on an abort). The voxelization bias is read with the policies.
-std::shared_ptr<CAssembly> poReadMeshFile(const QString& strPath, const YEnvironment& oArguments,
-                                          CRecipe& oRecipe, IYActionProgress* poProgress, float& fBias)
+} // namespace
+
+std::shared_ptr<CAssembly> COpenModelFile::poReadMeshFile(const QString& strPath, const CCall& oCall,
+                                                          IYActionProgress* poProgress, float& fBias) const
 {
     QString strOpenMesh, strNonManifold, strCavity;
-    if (!oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strOpenMeshPolicy"),
-                                    strOpenMesh) ||
-        !oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strNonManifoldPolicy"),
-                                    strNonManifold) ||
-        !oRecipe.bGetStringArgument(oArguments, strShaperName, QStringLiteral("strCavityPolicy"),
-                                    strCavity) ||
-        !oRecipe.bGetFloatArgument(oArguments, strShaperName, QStringLiteral("fVoxelizationBias"), fBias,
-                                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max()))
+    if (!oCall[m_strOpenMeshPolicy].bRead(strOpenMesh) ||
+        !oCall[m_strNonManifoldPolicy].bRead(strNonManifold) || !oCall[m_strCavityPolicy].bRead(strCavity) ||
+        !oCall[m_fVoxelizationBias].bRead(fBias))
         return nullptr;
-    const QString strPrefix = strShaperName + QStringLiteral(": ");
+    const QString strPrefix = oCall.strShaper() + QStringLiteral(": ");
     const CAssembly::EOpenMeshPolicy eOpenMesh = CAssembly::eParseOpenMeshPolicy(strOpenMesh, strPrefix);
     const CAssembly::ENonManifoldMeshPolicy eNonManifold =
         CAssembly::eParseNonManifoldMeshPolicy(strNonManifold, strPrefix);
@@ -267,6 +238,9 @@ std::shared_ptr<CAssembly> poReadMeshFile(const QString& strPath, const YEnviron
     return poAssembly;
 }
 
+namespace
+{
+
 bool bIsLatticeSuffix(const QString& strSuffix)
 {
     static const char* const aszLatticeSuffixes[] = {"dxf", "ltcx", "asc", "pts", "xyz", "pty", "ptcld"};
@@ -278,13 +252,10 @@ bool bIsLatticeSuffix(const QString& strSuffix)
 
 } // namespace
 
-bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                    IYActionProgress* poProgress)
+bool COpenModelFile::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    QString strPath;
-    if (!poRecipe ||
-        !poRecipe->bGetStringArgument(oArguments, strShaperName, QStringLiteral("strFileName"), strPath) ||
-        strPath.isEmpty())
+    QString strPath = oCall[m_strFileName];
+    if (strPath.isEmpty())
         return false;
     strPath = strResolvePath(strPath);
 
@@ -299,21 +270,20 @@ bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
                                         : poReadArchiveFile(strPath, strSuffix == QLatin1String("ktb"));
         if (!po)
             return false;
-        ImportShaper::Finish(oArguments, poRecipe, std::move(po));
+        ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(), std::move(po));
         return true;
     }
 
     // Mesh files.
     float fBias = 0;
-    const std::shared_ptr<CAssembly> poAssembly =
-        poReadMeshFile(strPath, oArguments, *poRecipe, poProgress, fBias);
+    const std::shared_ptr<CAssembly> poAssembly = poReadMeshFile(strPath, oCall, poProgress, fBias);
     if (!poAssembly)
         return false;
 
     auto poInstance = std::make_shared<CAssemblyInstance>(poAssembly);
     TY3Vector<float> vecShrinkage(1, 1, 1);
     const QString strShrinkage =
-        poRecipe->strOverriddenProperty(QStringLiteral("shrinkageCompensation"), QString());
+        oCall.oRecipe().strOverriddenProperty(QStringLiteral("shrinkageCompensation"), QString());
     if (!strShrinkage.isEmpty())
         bYVectorFromString(strShrinkage, &vecShrinkage);
     poInstance->SetShrinkageComp(vecShrinkage, 0.0f);
@@ -331,7 +301,7 @@ bool COpenModelFile::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
         }
     }
     poInstance->SetBias(fUsedBias);
-    ImportShaper::Finish(oArguments, poRecipe, std::move(poInstance));
+    ImportShaper::Finish(oCall.oArguments(), &oCall.oRecipe(), std::move(poInstance));
     return true;
 }
 

@@ -3,24 +3,59 @@
 // The import of model files: meshes (STL, OBJ), the engine's own mesh and lattice archives,
 // DXF lines, lattice XML and point files, chosen by the file's suffix.
 
-#include "Framework/Shaper.h"
+#include "Framework/ChoiceParameters.h"
+#include "Framework/DeferredParameter.h"
+#include "Framework/SharedChoice.h"
+#include "Framework/TypedParameters.h"
+#include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class COpenModelFile : public IFilter
+class CAssembly;
+
+class COpenModelFile : public TTypedShaper<COpenModelFile>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_CREATION; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The path the import reads: the given one when a file exists there, else the file of
     // the same name in the script folder when there is one there.
     static QString strResolvePath(const QString& strPath);
+
+protected:
+    // An empty file name fails without a message of its own.
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    // A mesh file read with the call's repair policies and checked; null after the message
+    // (or on an abort). The voxelization bias is read with the policies.
+    std::shared_ptr<CAssembly> poReadMeshFile(const QString& strPath, const CCall& oCall,
+                                              IYActionProgress* poProgress, float& fBias) const;
+
+    using TDeferredText = TDeferredParam<TParam<QString>>;
+
+    TParam<QString> m_strFileName{
+        this, SFile{QStringLiteral("strFileName"), YTr("Model"), QString(), QString(), QString(), false}};
+    // The policies and the bias: read for mesh files only, never for archives or lattices.
+    TDeferredText m_strOpenMeshPolicy{
+        this, oSharedChoice<COpenMeshPolicyParameter>(QStringLiteral("strOpenMeshPolicy"),
+                                                      YTr("Open Mesh Policy"), QStringLiteral("keep"))};
+    TDeferredText m_strNonManifoldPolicy{this, oSharedChoice<CNonManifoldMeshPolicyParameter>(
+                                                   QStringLiteral("strNonManifoldPolicy"),
+                                                   YTr("Non-Manifold Policy"), QStringLiteral("keep"))};
+    TDeferredParam<TParam<float>> m_fVoxelizationBias{this, SFloatSlider{QStringLiteral("fVoxelizationBias"),
+                                                                         YTr("Voxelization bias"), 0.0f,
+                                                                         -1.0f, 1.0f, 1, QString()}};
+    // Offered on the panel; the import does not read it (the mesh reader welds its own way).
+    TDeferredText m_strWeldingMode{
+        this, oSharedChoice<CWeldingModeParameter>(QStringLiteral("strWeldingMode"), YTr("Welding Mode"),
+                                                   QStringLiteral("edge"))};
+    TDeferredText m_strCavityPolicy{
+        this, oSharedChoice<CCavityPolicyParameter>(QStringLiteral("strCavityPolicy"), YTr("Cavity Policy"),
+                                                    QStringLiteral("heuristic"))};
 };
 
 } // namespace Kv

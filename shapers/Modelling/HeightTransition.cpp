@@ -1,11 +1,6 @@
 #include "Modelling/HeightTransition.h"
 
-#include "Framework/ChoiceParameters.h"
-#include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
-#include "Framework/VectorParameters.h"
-#include "Modelling/DensityLists.h"
 #include "Patterns/ImplicitPattern.h"
 #include "Runtime/Translation.h"
 
@@ -30,26 +25,6 @@ TDensity tScaled(TDensity t, unsigned d)
 }
 } // namespace
 
-TShaperParameterList CHeightTransition::aGetParameters()
-{
-    TShaperParameterList apo = aDensityInputList();
-    apo.push_back(std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecP1"), YTr("First point"),
-                                                           QString(), TY3Vector<float>(0, 0, 0)));
-    apo.push_back(std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecP2"), YTr("Second point"),
-                                                           QString(), TY3Vector<float>(0, 0, 0)));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fWidth"), YTr("Transition width"),
-                                                           10.0f, 1, QString()));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fTopHeight"), YTr("Top height"),
-                                                           10.0f, 1, QString()));
-    apo.push_back(std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fBottomHeight"),
-                                                           YTr("Bottom height"), 0.0f, 1, QString()));
-    apo.push_back(std::make_shared<CEasingFunctionParameter>(
-        QStringLiteral("strEasing"), YTr("Easing function"), QStringLiteral("EaseInOutPerlin")));
-    apo.push_back(std::make_shared<CBooleanToggleParameter>(QStringLiteral("bPreserveSlopes"),
-                                                            YTr("Preserve slopes"), true));
-    return apo;
-}
-
 QString CHeightTransition::strDescription()
 {
     return YTr(
@@ -66,18 +41,13 @@ QString CHeightTransition::strDescription()
 
 bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
 {
-    const QString strName = QStringLiteral("HeightTransition");
-    TY3Vector<float> vecP1, vecP2;
-    float fTop = 0, fBottom = 0, fWidth = 0;
-    QString strEasing;
-    if (!poRecipe || !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecP1"), vecP1) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecP2"), vecP2) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fTopHeight"), fTop, -FLT_MAX,
-                                     FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBottomHeight"), fBottom, -FLT_MAX,
-                                     FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fWidth"), fWidth, 1e-6f, FLT_MAX))
+    CCall oCall = oCallFor(oArguments, poRecipe, m_poSource);
+    if (!bBind(oCall))
         return false;
+    const TY3Vector<float>& vecP1 = oCall[m_vecP1];
+    const TY3Vector<float>& vecP2 = oCall[m_vecP2];
+    const float fTop = oCall[m_fTopHeight], fBottom = oCall[m_fBottomHeight],
+                fWidth = oCall[m_fWidthArgument];
     const float vpu = m_poSource->oVoxelSize().m_fVoxelsPerUnit;
     const float z0 = float(m_poSource->oDataWindow().vecMin.z);
     const float fTopIndex = fTop * vpu - 0.5f - z0;
@@ -97,11 +67,9 @@ bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poR
         m_fNormalX /= fLength;
         m_fNormalY /= fLength;
     }
-    if (!poRecipe->bGetStringArgument(oArguments, strName, QStringLiteral("strEasing"), strEasing))
-        return false;
-    m_pfnEasing = fnYEasing(unsigned(eYEasingFromString(strEasing)));
-    return poRecipe->bGetBoolArgument(oArguments, strName, QStringLiteral("bPreserveSlopes"),
-                                      m_bPreserveSlopes);
+    m_pfnEasing = fnYEasing(unsigned(eYEasingFromString(oCall[m_strEasing])));
+    m_bPreserveSlopes = oCall[m_bPreserveSlopesArgument];
+    return true;
 }
 
 namespace

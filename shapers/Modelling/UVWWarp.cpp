@@ -2,11 +2,9 @@
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
-#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/VectorParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
@@ -36,15 +34,6 @@ const QString s_strOutOfMemory = QStringLiteral("UVWWarp: Out of memory");
 void Report(const QString& strMessage)
 {
     YSetError(TShaperFactory<CUVWWarp>::strRegisteredName() + QStringLiteral(": ") + strMessage);
-}
-
-// The stored operand's item at the call's list position (the last one past the end).
-std::shared_ptr<IOperand::IItem> poItemAt(const IOperand& oOperand, const YEnvironment& oArguments)
-{
-    if (oOperand.m_apoItems.empty())
-        return nullptr;
-    const size_t nIndex = size_t(std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0)));
-    return oOperand.m_apoItems[std::min(nIndex, oOperand.m_apoItems.size() - 1)];
 }
 
 int iQuarterTurns(float fDegrees)
@@ -81,20 +70,10 @@ bool bEmptyOnSomeAxis(const TYIntegerBox<int>& o)
 
 KV_REGISTER_SHAPER(CUVWWarp, "UVWWarp", SHAPER_TYPE_FILTER);
 
-TShaperParameterList CUVWWarp::aGetParameters()
+QStringList CUVWWarp::astrRepeatModes()
 {
-    const QStringList astrModes{QStringLiteral("none"), QStringLiteral("u"), QStringLiteral("v"),
-                                QStringLiteral("both"), QStringLiteral("auto")};
-    return {std::make_shared<COperandParameter>(QStringLiteral("opInput"), false),
-            std::make_shared<CAssemblyParameter>(QStringLiteral("asmMappingMesh"), false),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWRepeat"), YTr("UVW Repeat"),
-                                                     QString(), TY3Vector<float>(0, 0, 0)),
-            std::make_shared<CFloatVector3Parameter>(QStringLiteral("vecUVWOffset"), YTr("UVW Offset"),
-                                                     QString(), TY3Vector<float>(0, 0, 0)),
-            std::make_shared<COperandParameter>(QStringLiteral("opReference"), true),
-            std::make_shared<CAssemblyParameter>(QStringLiteral("asmSecondaryMesh"), true),
-            std::make_shared<CComboBoxParameter>(QStringLiteral("strRepeat"), YTr("Repeat"), astrModes,
-                                                 astrModes, QString(), QString(), QString(), QString())};
+    return {QStringLiteral("none"), QStringLiteral("u"), QStringLiteral("v"), QStringLiteral("both"),
+            QStringLiteral("auto")};
 }
 
 TShaperParameterList CUVWWarp::aGetReturns()
@@ -141,13 +120,14 @@ namespace
 // returns false after its message.
 struct SUVWWarpRun
 {
-    SUVWWarpRun(const YEnvironment& oArgs, CRecipe& oR, const QString& strName, IYActionProgress* po)
-        : oArguments(oArgs), oRecipe(oR), strShaper(strName), poProgress(po), oVoxelSize(oR.m_oVoxelSize)
+    SUVWWarpRun(const CCall& oCall, IYActionProgress* po)
+        : oRecipe(oCall.oRecipe()), oArguments(oCall.oArguments()), poProgress(po),
+          oVoxelSize(oRecipe.m_oVoxelSize)
     {
     }
 
-    bool bReadRepeats();
-    bool bReadMeshes();
+    void SetRepeats(const QString& strMode);
+    bool bCheckMappingMesh();
     bool bReadPattern();
     bool bPlacePattern();
     bool bReferenceBox();
@@ -157,9 +137,8 @@ struct SUVWWarpRun
     void FillChunk(const CSolid& oSolid, int iStart, int iLength);
     void AssignResult();
 
-    const YEnvironment& oArguments;
     CRecipe& oRecipe;
-    const QString strShaper;
+    const YEnvironment& oArguments;
     IYActionProgress* const poProgress;
     const CVoxelSize& oVoxelSize;
 
@@ -174,6 +153,9 @@ struct SUVWWarpRun
     // The mapping mesh in world coordinates.
     std::shared_ptr<CAssembly> poMappingMesh;
     std::shared_ptr<CAssemblyInstance> poSecondaryMesh;
+    std::shared_ptr<IOperand::IItem> poInputItem;
+    // The operand whose box spans the UV square (none: the pattern's own box).
+    SPickedItem oReferenceItem;
     std::shared_ptr<CDensityField> poPattern;
     // Where the pattern's instance places it, in voxels and quarter turns about z.
     TY3IntVector<int> vecPatternOffset{0, 0, 0};
@@ -191,14 +173,10 @@ struct SUVWWarpRun
     std::atomic<bool> bFailed{false}, bAborted{false};
 };
 
-bool SUVWWarpRun::bReadRepeats()
+// The repeats of the call (in vecUVWScale) and its repeat mode.
+void SUVWWarpRun::SetRepeats(const QString& strMode)
 {
-    QString strRepeat;
-    if (!oRecipe.bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecUVWRepeat"), vecUVWScale) ||
-        !oRecipe.bGetVectorArgument(oArguments, strShaper, QStringLiteral("vecUVWOffset"), vecUVWOffset) ||
-        !oRecipe.bGetStringArgument(oArguments, strShaper, QStringLiteral("strRepeat"), strRepeat))
-        return false;
-    strRepeat = strRepeat.trimmed().toLower();
+    const QString strRepeat = strMode.trimmed().toLower();
     if (strRepeat == QLatin1String("both") || strRepeat == QLatin1String("true"))
         bRepeatU = bRepeatV = true;
     else if (strRepeat == QLatin1String("none") || strRepeat == QLatin1String("false"))
@@ -221,14 +199,10 @@ bool SUVWWarpRun::bReadRepeats()
     vecUVWScale =
         TY3Vector<float>(1.0f / std::max(1e-6f, vecRepeat.x), 1.0f / std::max(1e-6f, vecRepeat.y), 0);
     fRepeatZ = vecRepeat.z;
-    return true;
 }
 
-bool SUVWWarpRun::bReadMeshes()
+bool SUVWWarpRun::bCheckMappingMesh()
 {
-    if (!oRecipe.bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmMappingMesh"),
-                                      poMappingInstance))
-        return false;
     const auto& apoSolids = poMappingInstance->poAssembly()->apoSolids();
     if (apoSolids.empty() || apoSolids.front()->aTriangleUVs.empty())
     {
@@ -236,23 +210,11 @@ bool SUVWWarpRun::bReadMeshes()
         return false;
     }
     poMappingMesh = poMappingInstance->poAssembly()->poTransformed(poMappingInstance->matObjectToWorld());
-    return oArguments.strGetVariable(QStringLiteral("asmSecondaryMesh"), QString()).isEmpty() ||
-           oRecipe.bGetAssemblyArgument(oArguments, strShaper, QStringLiteral("asmSecondaryMesh"),
-                                        poSecondaryMesh);
+    return true;
 }
 
 bool SUVWWarpRun::bReadPattern()
 {
-    const QString strInput = oArguments.strGetVariable(QStringLiteral("opInput"), QString());
-    const std::shared_ptr<IOperand> poInputOperand =
-        strInput.isEmpty() ? nullptr : oRecipe.poFindOperand(strInput);
-    const std::shared_ptr<IOperand::IItem> poInputItem =
-        poInputOperand ? poItemAt(*poInputOperand, oArguments) : nullptr;
-    if (!poInputItem)
-    {
-        Report(QStringLiteral("Missing or invalid value for parameter opInput."));
-        return false;
-    }
     const auto poDensityInput = std::dynamic_pointer_cast<CDensityInstance>(poInputItem);
     const auto poAssemblyInput = std::dynamic_pointer_cast<CAssemblyInstance>(poInputItem);
     if (poInputItem->eOperandType() == IOperand::OPERAND_TYPE_DENSITY && poDensityInput &&
@@ -320,8 +282,8 @@ bool SUVWWarpRun::bReferenceBox()
 {
     TYIntegerBox<int>& R = oReference;
     R = poPattern->oIsoBoundingBox();
-    const QString strReference = oArguments.strGetVariable(QStringLiteral("opReference"), QString());
-    if (strReference.isEmpty())
+    const QString& strReference = oReferenceItem.strName;
+    if (!oReferenceItem.poOperand)
     {
         // An empty pattern warps to an empty field.
         if (bEmptyOnSomeAxis(R))
@@ -329,13 +291,7 @@ bool SUVWWarpRun::bReferenceBox()
         return true;
     }
     fMargin = 0;
-    const std::shared_ptr<IOperand> poReference = oRecipe.poFindOperand(strReference);
-    if (!poReference)
-    {
-        Report(QStringLiteral("Reference object ") + strReference + QStringLiteral(" not found."));
-        return false;
-    }
-    const std::shared_ptr<IOperand::IItem> poItem = poItemAt(*poReference, oArguments);
+    const std::shared_ptr<IOperand::IItem>& poItem = oReferenceItem.poItem;
     if (const auto poGeometry = std::dynamic_pointer_cast<CGeometryInstance>(poItem))
     {
         const TYAxisAlignedBox<float> oBox = poGeometry->oUnbiasedBBox();
@@ -529,13 +485,17 @@ void SUVWWarpRun::AssignResult()
 
 } // namespace
 
-bool CUVWWarp::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CUVWWarp::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    if (!poRecipe)
-        return false;
-    SUVWWarpRun o(oArguments, *poRecipe, strRegisteredName(*this), poProgress);
-    if (!o.bReadRepeats() || !o.bReadMeshes() || !o.bReadPattern() || !o.bPlacePattern() ||
-        !o.bReferenceBox())
+    SUVWWarpRun o(oCall, poProgress);
+    o.vecUVWScale = oCall[m_vecUVWRepeat];
+    o.vecUVWOffset = oCall[m_vecUVWOffset];
+    o.SetRepeats(oCall[m_strRepeat]);
+    o.poMappingInstance = oCall[m_poMappingMesh];
+    o.poSecondaryMesh = oCall[m_poSecondaryMesh];
+    o.poInputItem = oCall[m_poInput];
+    o.oReferenceItem = oCall[m_oReference];
+    if (!o.bCheckMappingMesh() || !o.bReadPattern() || !o.bPlacePattern() || !o.bReferenceBox())
         return false;
     o.SetMapping();
     if (!o.bMakeOutput() || !o.bFillPrisms())

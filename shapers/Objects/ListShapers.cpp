@@ -6,7 +6,6 @@
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/ValueOperand.h"
-#include "Objects/ObjectsFamily.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"

@@ -3,9 +3,7 @@
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/ObjectStorage.h"
-#include "Objects/ObjectsFamily.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
@@ -93,11 +91,6 @@ bool CReturn::bRun(const CCall& oCall, IYActionProgress*)
 
 // ---- Copy ----
 
-TShaperParameterList CCopyShaper::aGetParameters()
-{
-    return aOneOperand(QStringLiteral("op"));
-}
-
 TShaperParameterList CCopyShaper::aGetReturns()
 {
     return aOneOperand(QString());
@@ -108,16 +101,9 @@ QString CCopyShaper::strDescription()
     return YTr("Returns an unmodified copy of the input operand.");
 }
 
-bool CCopyShaper::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CCopyShaper::bRun(const CCall& oCall, IYActionProgress*)
 {
-    // The name as written: the text getter would read a value operand's own text instead.
-    QString strOperand;
-    if (!poRecipe)
-        return false;
-    if (!bOperandNameArgument(oArguments, QStringLiteral("op"), strOperand) &&
-        !poRecipe->bGetStringArgument(oArguments, QStringLiteral("Copy"), QStringLiteral("op"), strOperand))
-        return false;
-    const std::shared_ptr<IOperand> poInput = poRecipe->poFindOperand(strOperand);
+    const std::shared_ptr<IOperand> poInput = oCall.oRecipe().poFindOperand(oCall[m_strOperand]);
     if (!poInput)
         return false;
     std::shared_ptr<IOperand> poCopy = IOperand::poCreateForType(poInput->eOperandType());
@@ -126,7 +112,7 @@ bool CCopyShaper::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
     for (const std::shared_ptr<IOperand::IItem>& poItem : poInput->m_apoItems)
         if (poItem)
             poCopy->m_apoItems.push_back(poItem->pxDuplicate());
-    poRecipe->bAssignListReturn(oArguments, 0, std::move(poCopy), "op");
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 0, std::move(poCopy), "op");
     return true;
 }
 

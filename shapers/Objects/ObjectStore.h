@@ -5,6 +5,7 @@
 // key, RetrieveObject brings back copies of it (in this or a later recipe), Return hands an
 // operand to the recipe's caller at an index, and Copy duplicates every item of an operand.
 
+#include "Framework/OperandNameKinds.h"
 #include "Framework/TypedParameters.h"
 
 #include <climits>
@@ -65,15 +66,18 @@ private:
                            QStringLiteral("Return: Missing or invalid value for parameter 'op'.")}};
 };
 
-class CCopyShaper : public IFilter
+class CCopyShaper : public TTypedShaper<CCopyShaper>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
+
+protected:
     // Fails without a message for a name the recipe does not hold.
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    COperandNameParam m_strOperand{this, SWrittenOperandName{QStringLiteral("op")}};
 };
 
 } // namespace Kv

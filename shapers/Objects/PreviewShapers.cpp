@@ -7,7 +7,6 @@
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Objects/ObjectsFamily.h"
 #include "Runtime/Translation.h"
 
 #include <algorithm>

@@ -11,7 +11,6 @@
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryInstance.h"
-#include "Objects/ObjectsFamily.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
 #include "Runtime/JSONSidecar.h"

@@ -309,6 +309,12 @@ TEST(OpenModelFile, LatticeFilesAndPointClouds)
         "n2=\"5\"/></beamgroup></lattice>"));
     auto o = RunFilter("OpenModelFile", {{"strFileName", oDir.filePath("l.LTCX")}});
     ASSERT_TRUE(o.bResult);
+    // A lattice file never reads the mesh policies nor the bias, whatever they hold.
+    EXPECT_TRUE(RunFilter("OpenModelFile", {{"strFileName", oDir.filePath("l.LTCX")},
+                                            {"strOpenMeshPolicy", "sideways"},
+                                            {"fVoxelizationBias", "out"}})
+                    .bResult)
+        << strYLastError(true).toStdString();
     auto poLattice = std::dynamic_pointer_cast<CLatticeInstance>(o.poItem);
     ASSERT_TRUE(poLattice);
     ASSERT_EQ(poLattice->poLattice()->m_aNodes.size(), 2u);

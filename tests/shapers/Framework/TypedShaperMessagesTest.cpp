@@ -90,6 +90,21 @@ TEST(TypedShaperMessages, FirstBadArgumentInSignatureOrder)
          {{"denInput", "part"}, {"strFileName", "never.stl"}, {"fMaxError", 0.0}, {"fReductionPercent", 0.0}},
          "ExportVoxelsToDecimatedSTLFile: specify fMaxError and/or fReductionPercent, otherwise the "
          "reduction is unlimited."},
+        {"Copy", {}, "Copy: missing or invalid value for parameter 'op'."},
+        {"HeightTransition",
+         {{"denInput", "part"}, {"vecP1", "0,0,0"}, {"vecP2", "here"}},
+         "HeightTransition: missing or invalid value for parameter 'vecP2'."},
+        {"UVWWarp",
+         {{"opInput", "part"}, {"asmMappingMesh", "part"}},
+         "UVWWarp: assembly 'part' not found for parameter 'asmMappingMesh'."},
+        // A mesh file reads its policies and bias before the file.
+        {"OpenModelFile",
+         {{"strFileName", "never.stl"},
+          {"strOpenMeshPolicy", "keep"},
+          {"strNonManifoldPolicy", "keep"},
+          {"strCavityPolicy", "fill"},
+          {"fVoxelizationBias", "out"}},
+         "OpenModelFile: missing or invalid value for parameter 'fVoxelizationBias'."},
     };
     for (const SCase& o : aCases)
     {
