@@ -1,7 +1,7 @@
 #include "Modelling/HeightTransition.h"
 
 #include "Framework/ShaperRegistration.h"
-#include "Patterns/ImplicitPattern.h"
+#include "Modelling/DensityCrossing.h"
 #include "Runtime/Translation.h"
 
 #include <algorithm>

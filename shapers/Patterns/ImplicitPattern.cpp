@@ -169,27 +169,6 @@ void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& 
             aS[j] = fAcrossGrading(o.o, aS[j], aK[j], vecMin[j], vecMax[j]);
 }
 
-float fDensityGradient(TDensity a, TDensity b)
-{
-    int64_t e;
-    if (a == 0xFFFF)
-        e = int64_t(b) + 0x8000;
-    else if (b == 0xFFFF)
-        e = 0x7FFF - int64_t(a);
-    else if (a == 0)
-        e = 0x17FFF - int64_t(b);
-    else if (b == 0)
-        e = int64_t(a) - 0x8000;
-    else if (b == a)
-        e = 0x7FFF;
-    else
-    {
-        const int64_t iDiff = int64_t(b) - int64_t(a);
-        e = ((0x7FFF - int64_t(a)) * 65536 + (iDiff >> 1)) / iDiff;
-    }
-    return float(double(e) * (1.0 / 65535.0));
-}
-
 CImplicitPattern::CImplicitPattern(const std::shared_ptr<CDensityInstance>& poInstance)
     : m_poInstance(poInstance)
 {

@@ -163,8 +163,4 @@ void ApplyGradingOnPeriod(std::array<float, 3>& aS, const std::array<float, 3>& 
                           const TY3Vector<float>& vecMin, const TY3Vector<float>& vecMax,
                           const ImplicitPatternCommon::EDirection& eDirection);
 
-// Where between two neighbouring samples of densities a and b the density crosses 0x7FFF,
-// in units of 1/65535 of the spacing.
-float fDensityGradient(TDensity a, TDensity b);
-
 } // namespace Kv
