@@ -4,15 +4,8 @@
 #include "DensityField/DensityField.h"
 #include "DensityField/SurfacePoint.h"
 #include "DensityField/ZSlice.h"
-#include "Framework/ChoiceParameters.h"
-#include "Framework/RecipeArgumentText.h"
-#include "Framework/ValueParameters.h"
 #include "Math/Ray.h"
 #include "Runtime/ActionProgress.h"
-#include "Runtime/Environment.h"
-#include "Runtime/Error.h"
-#include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 #include "SliceFiles/SliceContour.h"
 
 #include <algorithm>
@@ -151,46 +144,6 @@ TY3Vector<float> vecShellFrameToWorld(int iAxis, float x, float y, float fAxial)
     v[(iAxis + 2) % 3] = y;
     v[iAxis] = fAxial;
     return v;
-}
-
-void AddShellFootprintParameters(TShaperParameterList* paParameters)
-{
-    paParameters->push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fUpperAngleThreshold"),
-                                                                    YTr("Upper angle threshold"), 35.0f, 0.0f,
-                                                                    90.0f, 0, QString()));
-    paParameters->push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fLowerAngleThreshold"),
-                                                                    YTr("Lower angle threshold"), 25.0f, 0.0f,
-                                                                    90.0f, 0, QString()));
-    paParameters->push_back(
-        std::make_shared<CAxisParameter>(QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z")));
-    paParameters->push_back(std::make_shared<CSignedAxisParameter>(
-        QStringLiteral("strSeamDirection"), YTr("Seam direction"), QStringLiteral("X+")));
-}
-
-bool bGetShellAxisParameters(const YEnvironment& oEnvironment, const QString& strShaper, unsigned int* pnAxis,
-                             EYSignedAxis* peSeam)
-{
-    const auto fnRead = [&](const char* szName, EYSignedAxis* pe)
-    {
-        const QString strName = QLatin1String(szName);
-        const SArgumentLookup o(oEnvironment, strName);
-        if (!o.bFound() || o.strFirst().isEmpty())
-            return o.bReportMissing(strShaper);
-        bool bOk = false;
-        *pe = eYAxisFromString(o.strFirst(), &bOk, eYSignedAxisPosZ);
-        if (!bOk)
-        {
-            YSetError(strShaper + YTr(": Invalid value for parameter '") + strName + QStringLiteral("'."));
-            return false;
-        }
-        return true;
-    };
-    EYSignedAxis eAxis = eYSignedAxisPosZ, eSeam = eYSignedAxisPosX;
-    if (!fnRead("strAxis", &eAxis) || !fnRead("strSeamDirection", &eSeam))
-        return false;
-    *pnAxis = unsigned(eAxis) % 3;
-    *peSeam = eSeam;
-    return true;
 }
 
 TY2Vector<float> vecShellSeamInSlice(int iAxis, EYSignedAxis eSeam)

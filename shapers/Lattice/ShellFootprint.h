@@ -10,18 +10,14 @@
 // (a + 2) mod 3 and the axial coordinate along a. Lengths are in the field's units; a
 // length c has the continuous slice index c * vpu - 0.5 (voxel centres at integers).
 
-#include "Framework/Shaper.h"
 #include "Math/Axis.h"
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
-
-#include <QString>
 
 #include <memory>
 #include <vector>
 
 class IYActionProgress;
-class YEnvironment;
 
 namespace Kv
 {
@@ -61,14 +57,6 @@ struct SShellWallColumn
 // The world point of a shell frame point (x, y, axial) for axis a, and the frame components
 // of a world vector.
 TY3Vector<float> vecShellFrameToWorld(int iAxis, float x, float y, float fAxial);
-
-// Appends the two angle thresholds, the axis and the seam direction.
-void AddShellFootprintParameters(TShaperParameterList* paParameters);
-
-// Reads "strAxis" and "strSeamDirection"; messages start with strShaper. The axis is the
-// signed axis value mod 3 ("X-" gives X), the seam the signed value itself.
-bool bGetShellAxisParameters(const YEnvironment& oEnvironment, const QString& strShaper, unsigned int* pnAxis,
-                             EYSignedAxis* peSeam);
 
 // The seam direction in the slice plane: along slice x or y with its sign, (1, 0) when the
 // seam runs along the shell axis.

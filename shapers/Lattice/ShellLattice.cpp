@@ -2,20 +2,13 @@
 
 #include "Concurrency/ForEachItem.h"
 #include "DensityField/DensityField.h"
-#include "Framework/ChoiceParameters.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
-#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
-#include "Framework/VectorParameters.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/LatticeInstance.h"
 #include "Runtime/ActionProgress.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
-#include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -89,17 +82,6 @@ CShellLattice::CShellLattice()
 }
 
 CShellLattice::~CShellLattice() = default;
-
-TShaperParameterList CShellLattice::aGetParameters()
-{
-    TShaperParameterList a{std::make_shared<CLatticeParameter>(QStringLiteral("latInput")),
-                           std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
-    AddShellFootprintParameters(&a);
-    a.push_back(std::make_shared<CIntVector3Parameter>(
-        QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"), QString(), TY3IntVector<int>(1, 1, 1)));
-    a.push_back(std::make_shared<CDensityParameter>(QStringLiteral("denMask"), true));
-    return a;
-}
 
 TShaperParameterList CShellLattice::aGetReturns()
 {
@@ -421,15 +403,11 @@ void CShellLattice::SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nCo
 // What one run reads and derives before the tiles are placed.
 struct CShellLattice::SRun
 {
-    SRun(const YEnvironment& oArgs, CRecipe& oR, IYActionProgress* po)
-        : oArguments(oArgs), oRecipe(oR), poProgress(po)
-    {
-    }
+    SRun(const CCall& oC, IYActionProgress* po) : oCall(oC), poProgress(po) {}
 
-    const YEnvironment& oArguments;
-    CRecipe& oRecipe;
+    const CCall& oCall;
     IYActionProgress* const poProgress;
-    const QString strName = QStringLiteral("ShellLattice");
+    const QString& strName = oCall.strShaper();
     std::shared_ptr<CLatticeInstance> poInput;
     float fUpper = 0, fLower = 0;
     unsigned int nAxis = 2;
@@ -453,38 +431,21 @@ struct CShellLattice::STile
 
 bool CShellLattice::bReadArguments(SRun& o)
 {
-    const QString& strName = o.strName;
-    const YEnvironment& oArguments = o.oArguments;
-    CRecipe* poRecipe = &o.oRecipe;
-    std::shared_ptr<CDensityInstance> poWrap;
-    V3 vecRepeat(0, 0, 0);
-    if (!poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
-        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latInput"), o.poInput) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), o.fUpper, 0,
-                                     90) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), o.fLower, 0,
-                                     90) ||
-        !poRecipe->bGetVectorArgument(oArguments, strName, QStringLiteral("vecUVWRepeat"), vecRepeat))
-        return false;
-    m_poWrapField = poWrap->poField();
+    const CCall& oCall = o.oCall;
+    o.poInput = oCall[m_poInput];
+    o.fUpper = m_oFootprint.fUpper(oCall);
+    o.fLower = m_oFootprint.fLower(oCall);
+    m_poWrapField = oCall[m_poWrap]->poField();
     if (!m_poWrapField || !o.poInput->poLattice())
         return false;
+    const V3& vecRepeat = oCall[m_vecRepeat];
     m_nRepeatU = nRepeat(vecRepeat.x);
     m_nRepeatV = nRepeat(vecRepeat.y);
     m_nRepeatW = nRepeat(vecRepeat.z);
-
-    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Warp Lattice"), &o.nAxis, &o.eSeam))
+    if (!m_oFootprint.bAxes(oCall, QStringLiteral("Shell Warp Lattice"), &o.nAxis, &o.eSeam))
         return false;
-
-    // An optional mask; one that names no density is passed over without a message. The
-    // lookup keeps a reference to the name.
-    const QString strMask = QStringLiteral("denMask");
-    if (const SArgumentLookup oMask(oArguments, strMask); oMask.bFound() && !oMask.strFirst().isEmpty())
-    {
-        if (const std::shared_ptr<CDensityInstance> poMaskItem =
-                poRecipe->poGetDensityItem(oMask.oValue().strText, oMask.iIndex))
-            m_poMaskField = poMaskItem->poField();
-    }
+    if (const std::shared_ptr<CDensityInstance>& poMask = oCall[m_poMask])
+        m_poMaskField = poMask->poField();
     return true;
 }
 
@@ -613,8 +574,7 @@ bool CShellLattice::bJoinTiles(SRun& o, std::vector<STile>& aTiles)
     return true;
 }
 
-bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                   IYActionProgress* poProgress)
+bool CShellLattice::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
     // Nothing of an earlier run carries over.
     m_poWrapField.reset();
@@ -623,16 +583,14 @@ bool CShellLattice::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
     m_aWallDepthTables.clear();
     m_nRepeatU = m_nRepeatV = m_nRepeatW = 0;
     m_matFrame = TY44Matrix<float>();
-    if (!poRecipe)
-        return false;
-    SRun o(oArguments, *poRecipe, poProgress);
+    SRun o(oCall, poProgress);
     if (!bReadArguments(o) || !bFootprint(o) || !bPreparePattern(o))
         return false;
     for (size_t c = 0; c < o.afPerimeters.size(); ++c)
         if (!bPlaceContour(o, c))
             return false;
     o.poResult->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(o.poResult), true);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(o.poResult));
     return true;
 }
 

@@ -10,11 +10,16 @@
 // One object may run many times; every run rebuilds all members from its own arguments.
 // Two recipes never run one object at once.
 
+#include "Framework/DensityIfFoundParameter.h"
+#include "Framework/IntVectorParameter.h"
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
 #include "Lattice/ShellFootprint.h"
+#include "Lattice/ShellFootprintParameters.h"
 #include "LatticeInstance/Lattice.h"
 #include "Math/Matrix44.h"
 #include "Math/Vector2.h"
+#include "Runtime/Translation.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +29,7 @@ namespace Kv
 
 class CDensityField;
 
-class CShellLattice : public IFilter
+class CShellLattice : public TTypedShaper<CShellLattice>
 {
 public:
     // Per contour: wall depths at 17 relative heights over the knots of the contour's arc
@@ -40,15 +45,15 @@ public:
     ~CShellLattice() override;
 
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
 
     // The state of the last run, for inspection.
     const std::vector<SShellFootprintSample>& aFootprint() const { return m_aFootprint; }
     const std::vector<SWallDepthTable>& aWallDepthTables() const { return m_aWallDepthTables; }
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
     // The steps of one run, in order; each returns false after its message (or on an abort).
@@ -72,6 +77,14 @@ private:
     // to the tile's node list).
     void SubdivideBeam(const CLattice::SBeam& oBeam, unsigned int nContour, int32_t nTile,
                        std::vector<CLattice::SNode>& aNodes, std::vector<CLattice::SBeam>& aBeams) const;
+
+    TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
+    TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
+    CShellFootprintParams m_oFootprint{this};
+    CIntVectorParam m_vecRepeat{
+        this, SIntVector{QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"), QString(), {1, 1, 1}}};
+    // Nodes may sit only inside the mask; one the call does not give (or names wrongly) is none.
+    CDensityIfFoundParam m_poMask{this, SDensityIfFound{QStringLiteral("denMask")}};
 
     std::shared_ptr<CDensityField> m_poWrapField;
     std::shared_ptr<CDensityField> m_poMaskField;

@@ -3,9 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
-#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
-#include "Framework/ValueParameters.h"
 #include "GeometryInstance/AssemblyInstance.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/InstanceConversion.h"
@@ -14,10 +12,7 @@
 #include "LatticeInstance/Lattice.h"
 #include "Mesh/Assembly.h"
 #include "Mesh/MeshIOData.h"
-#include "Runtime/Environment.h"
 #include "Runtime/Error.h"
-#include "Runtime/Translation.h"
-#include "Runtime/Variable.h"
 
 #include <cfloat>
 
@@ -33,31 +28,20 @@ KV_REGISTER_SHAPER(CShellBoundary, "ShellBoundary", SHAPER_TYPE_FILTER);
 
 using V3 = TY3Vector<float>;
 
-std::shared_ptr<CShaperParameter> poOffsetParameter()
-{
-    return std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fOffset"), YTr("Offset"),
-                                                    std::make_pair(FLT_MAX, 0.0f), 0.0f, 1, QString());
-}
-
-bool bGetThresholds(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& strName, float& fUpper,
-                    float& fLower)
-{
-    return poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fUpperAngleThreshold"), fUpper, 0, 90) &&
-           poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLowerAngleThreshold"), fLower, 0, 90);
-}
-
 // The footprint and its wall columns; false (without a further message) when there is no
-// footprint or the columns were aborted.
-bool bWallColumns(const YEnvironment& oArguments, const QString& strAxisName, const std::shared_ptr<CDensityField>& poField,
-                  float fUpper, float fLower, IYActionProgress* poProgress, std::vector<SShellFootprintSample>& aSamples,
-                  std::vector<SShellWallColumn>& aColumns, unsigned int& n)
+// footprint or the columns were aborted. Axis messages start with the call's shaper name.
+bool bWallColumns(const CCall& oCall, const CShellFootprintParams& oFootprint,
+                  const std::shared_ptr<CDensityField>& poField, IYActionProgress* poProgress,
+                  std::vector<SShellFootprintSample>& aSamples, std::vector<SShellWallColumn>& aColumns,
+                  unsigned int& n)
 {
     unsigned int nAxis = 2;
     EYSignedAxis eSeam = eYSignedAxisPosX;
-    if (!bGetShellAxisParameters(oArguments, strAxisName, &nAxis, &eSeam))
+    if (!oFootprint.bAxes(oCall, oCall.strShaper(), &nAxis, &eSeam))
         return false;
     std::vector<float> afPerimeters;
-    GenerateShellFootprint(&afPerimeters, &aSamples, poField, int(nAxis), eSeam, fUpper, fLower, 0.02f);
+    GenerateShellFootprint(&afPerimeters, &aSamples, poField, int(nAxis), eSeam, oFootprint.fUpper(oCall),
+                           oFootprint.fLower(oCall), 0.02f);
     if (aSamples.empty())
         return false;
     n = nBuildShellWallColumns(&aColumns, aSamples, poField, int(nAxis), poProgress);
@@ -91,6 +75,11 @@ std::shared_ptr<CAssembly> poAssemblyOf(const std::shared_ptr<CMeshIOData>& poMe
 
 } // namespace
 
+SFloatEdit oShellWallLength(const QString& strName, const QString& strText)
+{
+    return SFloatEdit{strName, strText, 0.0f, 1, QString(), 0.0f, FLT_MAX, true};
+}
+
 // ---- ShellSolid ----
 
 void CShellSolid::AddTriangle(const std::shared_ptr<CMeshIOData>& poMesh, const TY3Vector<float>& a,
@@ -101,17 +90,6 @@ void CShellSolid::AddTriangle(const std::shared_ptr<CMeshIOData>& poMesh, const 
     poMesh->aVertices.emplace_back(b, nFirst + 1);
     poMesh->aVertices.emplace_back(c, nFirst + 2);
     poMesh->aTriangles.emplace_back(nFirst, nFirst + 1, nFirst + 2, uint32_t(poMesh->aTriangles.size()));
-}
-
-TShaperParameterList CShellSolid::aGetParameters()
-{
-    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false),
-                           std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fThickness"), YTr("Thickness"),
-                                                                    std::make_pair(FLT_MAX, 0.0f), 0.0f, 1,
-                                                                    QString())};
-    AddShellFootprintParameters(&a);
-    a.push_back(poOffsetParameter());
-    return a;
 }
 
 TShaperParameterList CShellSolid::aGetReturns()
@@ -135,21 +113,11 @@ QString CShellSolid::strDescription()
                "of the U coordinate seam.\n");
 }
 
-bool CShellSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CShellSolid::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = QStringLiteral("ShellSolid");
-    std::shared_ptr<CDensityInstance> poWrap;
-    float fThickness = 0, fUpper = 0, fLower = 0, fOffset = 0;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fThickness"), fThickness, 0, FLT_MAX) ||
-        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower))
-        return false;
-    // An optional offset, read when given.
-    const QString strOffset = QStringLiteral("fOffset");
-    if (SArgumentLookup(oArguments, strOffset).bFound() &&
-        !poRecipe->bGetFloatArgument(oArguments, strName, strOffset, fOffset, 0, FLT_MAX))
-        return false;
-    const std::shared_ptr<CDensityField> poField = poWrap->poField();
+    const QString& strName = oCall.strShaper();
+    const float fThickness = oCall[m_fThickness], fOffset = oCall[m_fOffset].value_or(0.0f);
+    const std::shared_ptr<CDensityField> poField = oCall[m_poWrap]->poField();
     if (!poField)
         return false;
 
@@ -158,14 +126,14 @@ bool CShellSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
     {
         auto poEmpty = std::make_shared<CDensityField>(poField->oDataWindow(), poField->oVoxelSize());
         poEmpty->Clear(0);
-        poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poEmpty, nullptr), true);
+        oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poEmpty, nullptr));
         return true;
     }
 
     std::vector<SShellFootprintSample> aSamples;
     std::vector<SShellWallColumn> aColumns;
     unsigned int n = 0;
-    if (!bWallColumns(oArguments, strName, poField, fUpper, fLower, poProgress, aSamples, aColumns, n))
+    if (!bWallColumns(oCall, m_oFootprint, poField, poProgress, aSamples, aColumns, n))
         return false;
     const auto aaO = aaOffsetWall(aColumns, fOffset);
     const auto aaI = aaOffsetWall(aColumns, fOffset + fThickness);
@@ -197,25 +165,17 @@ bool CShellSolid::bProduceResult(const YEnvironment& oArguments, CRecipe* poReci
     if (!poAssembly)
         return false;
     TYIntegerBox<int> oWindow = poField->oDataWindow();
-    std::shared_ptr<CDensityField> poBand =
-        oVoxelizeGeometry(std::make_shared<CAssemblyInstance>(poAssembly), poRecipe, poProgress, &oWindow, 0.0f);
+    std::shared_ptr<CDensityField> poBand = oVoxelizeGeometry(std::make_shared<CAssemblyInstance>(poAssembly),
+                                                              &oCall.oRecipe(), poProgress, &oWindow, 0.0f);
     if (!poBand || poBand->bIsEmpty())
         return false;
     if (!poBand->bBooleanOperation(poField, BOOLEAN_INTERSECTION, true))
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poBand, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poBand, nullptr));
     return true;
 }
 
 // ---- ShellSurface ----
-
-TShaperParameterList CShellSurface::aGetParameters()
-{
-    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
-    AddShellFootprintParameters(&a);
-    a.push_back(poOffsetParameter());
-    return a;
-}
 
 TShaperParameterList CShellSurface::aGetReturns()
 {
@@ -238,16 +198,11 @@ QString CShellSurface::strDescription()
                "of the U coordinate seam.\n");
 }
 
-bool CShellSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress)
+bool CShellSurface::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = QStringLiteral("ShellSurface");
-    std::shared_ptr<CDensityInstance> poWrap;
-    float fOffset = 0, fUpper = 0, fLower = 0;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fOffset"), fOffset, 0, FLT_MAX) ||
-        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower))
-        return false;
-    const std::shared_ptr<CDensityField> poField = poWrap->poField();
+    const QString& strName = oCall.strShaper();
+    const float fOffset = oCall[m_fOffset];
+    const std::shared_ptr<CDensityField> poField = oCall[m_poWrap]->poField();
     if (!poField || poField->bIsEmpty())
     {
         YSetError(strName + YTr(": input 'denWrapAround' is empty."));
@@ -257,7 +212,7 @@ bool CShellSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
     std::vector<SShellFootprintSample> aSamples;
     std::vector<SShellWallColumn> aColumns;
     unsigned int n = 0;
-    if (!bWallColumns(oArguments, strName, poField, fUpper, fLower, poProgress, aSamples, aColumns, n))
+    if (!bWallColumns(oCall, m_oFootprint, poField, poProgress, aSamples, aColumns, n))
         return false;
     const auto aaS = aaOffsetWall(aColumns, fOffset);
 
@@ -280,21 +235,11 @@ bool CShellSurface::bProduceResult(const YEnvironment& oArguments, CRecipe* poRe
                      CAssembly::eNonManifoldKeep);
     if (!poAssembly)
         return false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CAssemblyInstance>(poAssembly), true);
+    oCall.bAssignReturn(0, std::make_shared<CAssemblyInstance>(poAssembly));
     return true;
 }
 
 // ---- ShellBoundary ----
-
-TShaperParameterList CShellBoundary::aGetParameters()
-{
-    TShaperParameterList a{std::make_shared<CDensityParameter>(QStringLiteral("denWrapAround"), false)};
-    AddShellFootprintParameters(&a);
-    a.push_back(std::make_shared<CFloatSliderParameter>(QStringLiteral("fSimplifyTolerance"),
-                                                        YTr("Simplification tolerance"), 0.02f, 0.0f, 0.5f, 2,
-                                                        QString()));
-    return a;
-}
 
 TShaperParameterList CShellBoundary::aGetReturns()
 {
@@ -313,23 +258,16 @@ QString CShellBoundary::strDescription()
                "in fewer points being generated.\n");
 }
 
-bool CShellBoundary::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CShellBoundary::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const QString strName = QStringLiteral("ShellBoundary");
-    std::shared_ptr<CDensityInstance> poWrap;
-    float fUpper = 0, fLower = 0, fTolerance = 0;
-    if (!poRecipe || !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denWrapAround"), poWrap) ||
-        !bGetThresholds(oArguments, poRecipe, strName, fUpper, fLower) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fSimplifyTolerance"), fTolerance, 0, 1))
-        return false;
     unsigned int nAxis = 2;
     EYSignedAxis eSeam = eYSignedAxisPosX;
-    if (!bGetShellAxisParameters(oArguments, QStringLiteral("Shell Boundary"), &nAxis, &eSeam))
+    if (!m_oFootprint.bAxes(oCall, QStringLiteral("Shell Boundary"), &nAxis, &eSeam))
         return false;
     std::vector<float> afPerimeters;
     std::vector<SShellFootprintSample> aSamples;
-    GenerateShellFootprint(&afPerimeters, &aSamples, poWrap->poField(), int(nAxis), eSeam, fUpper, fLower,
-                           fTolerance);
+    GenerateShellFootprint(&afPerimeters, &aSamples, oCall[m_poWrap]->poField(), int(nAxis), eSeam,
+                           m_oFootprint.fUpper(oCall), m_oFootprint.fLower(oCall), oCall[m_fTolerance]);
     if (afPerimeters.empty())
         return false;
 
@@ -384,8 +322,8 @@ bool CShellBoundary::bProduceResult(const YEnvironment& oArguments, CRecipe* poR
     }
     poLower->InvalidateCaches();
     poUpper->InvalidateCaches();
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CLatticeInstance>(poLower), true);
-    poRecipe->bAssignReturn(oArguments, 1, std::make_shared<CLatticeInstance>(poUpper), true);
+    oCall.bAssignReturn(0, std::make_shared<CLatticeInstance>(poLower));
+    oCall.bAssignReturn(1, std::make_shared<CLatticeInstance>(poUpper));
     return true;
 }
 

@@ -6,7 +6,10 @@
 // wall's lower and upper edges (two lattices of zero-radius polylines).
 
 #include "Framework/Shaper.h"
+#include "Framework/TypedParameters.h"
+#include "Lattice/ShellFootprintParameters.h"
 #include "Math/Vector3.h"
+#include "Runtime/Translation.h"
 
 #include <memory>
 
@@ -15,38 +18,64 @@ namespace Kv
 
 class CMeshIOData;
 
-class CShellSolid : public IFilter
+// The wall's thickness and offset: an edit box of at least 0, which the C# wrapper bounds so.
+SFloatEdit oShellWallLength(const QString& strName, const QString& strText);
+
+class CShellSolid : public TTypedShaper<CShellSolid>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
 
     // Appends three vertices of their own (tagged with their creation index) and one
     // triangle over them; the mesh clean-up welds shared corners later.
     static void AddTriangle(const std::shared_ptr<CMeshIOData>& poMesh, const TY3Vector<float>& a,
                             const TY3Vector<float>& b, const TY3Vector<float>& c);
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
+    TParam<float> m_fThickness{this, oShellWallLength(QStringLiteral("fThickness"), YTr("Thickness"))};
+    CShellFootprintParams m_oFootprint{this};
+    // 0 when the call leaves it out.
+    TParam<std::optional<float>> m_fOffset{this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset")),
+                                           SOptional{}};
 };
 
-class CShellSurface : public IFilter
+class CShellSurface : public TTypedShaper<CShellSurface>
 {
 public:
     EAttributeTag eTag() override { return ATTRIBUTE_TAG_MODIFIER; }
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
+    CShellFootprintParams m_oFootprint{this};
+    TParam<float> m_fOffset{this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset"))};
 };
 
-class CShellBoundary : public IFilter
+class CShellBoundary : public TTypedShaper<CShellBoundary>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
+    CShellFootprintParams m_oFootprint{this};
+    TParam<float> m_fTolerance{this, SFloatSlider{QStringLiteral("fSimplifyTolerance"),
+                                                  YTr("Simplification tolerance"), 0.02f, 0.0f, 0.5f, 2,
+                                                  QString(), 0.0f, 1.0f}};
 };
 
 } // namespace Kv

@@ -3,6 +3,7 @@
 // parts, seams, the axis reader's messages and the wall columns.
 
 #include "Lattice/ShellFootprint.h"
+#include "Lattice/ShellFootprintParameters.h"
 #include "ShellFields.h"
 
 #include "DensityField/ZSlice.h"
@@ -230,6 +231,15 @@ TEST(ShellFootprint, SeamDirections)
     EXPECT_NEAR(vecWorld(0, fZ.aSamples.front(), 0).z, -20, 1.0f);
 }
 
+// The shell shapers' axis rule over the two choices as a call gives them.
+static bool bFootprintAxesOf(const YEnvironment& oArguments, const QString& strShaper, unsigned* pnAxis,
+                             EYSignedAxis* peSeam)
+{
+    return CShellFootprintParams::bAxes(CAxisChoice::oFrom(oArguments, QStringLiteral("strAxis")),
+                                        CAxisChoice::oFrom(oArguments, QStringLiteral("strSeamDirection")),
+                                        strShaper, pnAxis, peSeam);
+}
+
 TEST(ShellFootprint, AxisReader)
 {
     struct SCase
@@ -259,7 +269,7 @@ TEST(ShellFootprint, AxisReader)
         YClearThreadError();
         unsigned nAxis = 99;
         EYSignedAxis eSeam = eYSignedAxisNegZ;
-        EXPECT_EQ(bGetShellAxisParameters(oEnvironment, QStringLiteral("Shell Boundary"), &nAxis, &eSeam), o.bOk)
+        EXPECT_EQ(bFootprintAxesOf(oEnvironment, QStringLiteral("Shell Boundary"), &nAxis, &eSeam), o.bOk)
             << o.szAxis << " " << o.szSeam;
         if (o.bOk)
         {
@@ -273,7 +283,7 @@ TEST(ShellFootprint, AxisReader)
     YEnvironment oEmpty;
     unsigned nAxis = 0;
     EYSignedAxis eSeam = eYSignedAxisPosX;
-    EXPECT_FALSE(bGetShellAxisParameters(oEmpty, QStringLiteral("ShellSolid"), &nAxis, &eSeam));
+    EXPECT_FALSE(bFootprintAxesOf(oEmpty, QStringLiteral("ShellSolid"), &nAxis, &eSeam));
     EXPECT_EQ(strYLastError(true), QStringLiteral("ShellSolid: missing or invalid value for parameter 'strAxis'."));
 
     // Through the shapers: the reader carries the name each passes.

@@ -520,6 +520,119 @@ TEST(ShellWallShapers, BoundaryLoops)
     }
 }
 
+// Each shaper's arguments as it declares them: the optional offset, the ranges, the axes read
+// only on the course that needs them (under the name each shaper's axis messages carry), and
+// a mask that names no density.
+TEST(ShellShapers, ArgumentsAsDeclared)
+{
+    const auto& po = poTestCylinder();
+    struct SCase
+    {
+        const char* szShaper;
+        std::vector<std::pair<const char*, QString>> aArguments;
+        const char* szError; // empty: the run succeeds
+    };
+    const SCase aCases[] = {
+        {"ShellSolid",
+         {{"fThickness", "-1"}},
+         "ShellSolid: value out of range [0...3.40282e+38] for parameter 'fThickness'."},
+        {"ShellSolid",
+         {{"fThickness", "2"}, {"fOffset", "-1"}},
+         "ShellSolid: value out of range [0...3.40282e+38] for parameter 'fOffset'."},
+        {"ShellSolid",
+         {{"fThickness", "2"}, {"fOffset", ""}},
+         "ShellSolid: missing or invalid value for parameter 'fOffset'."},
+        {"ShellSolid",
+         {{"fThickness", "2"}, {"strAxis", "Q"}},
+         "ShellSolid: Invalid value for parameter 'strAxis'."},
+        {"ShellSolid",
+         {{"fThickness", "2"}, {"strSeamDirection", ""}},
+         "ShellSolid: missing or invalid value for parameter 'strSeamDirection'."},
+        {"ShellSolid", {{"fThickness", "0"}, {"strSeamDirection", ""}}, ""},
+        {"ShellSolid",
+         {{"fThickness", "2"}, {"fUpperAngleThreshold", "91"}},
+         "ShellSolid: value out of range [0...90] for parameter 'fUpperAngleThreshold'."},
+        {"ShellSurface", {}, "ShellSurface: missing or invalid value for parameter 'fOffset'."},
+        {"ShellSurface",
+         {{"fOffset", "1"}, {"strSeamDirection", "+X"}},
+         "ShellSurface: Invalid value for parameter 'strSeamDirection'."},
+        {"ShellSurface",
+         {{"fOffset", "1"}, {"fLowerAngleThreshold", "-1"}},
+         "ShellSurface: value out of range [0...90] for parameter 'fLowerAngleThreshold'."},
+        {"ShellBoundary", {}, "ShellBoundary: missing or invalid value for parameter 'fSimplifyTolerance'."},
+        {"ShellBoundary",
+         {{"fSimplifyTolerance", "1.5"}},
+         "ShellBoundary: value out of range [0...1] for parameter 'fSimplifyTolerance'."},
+        {"ShellBoundary",
+         {{"fSimplifyTolerance", "0.02"}, {"strAxis", ""}},
+         "Shell Boundary: missing or invalid value for parameter 'strAxis'."},
+        {"ShellLattice",
+         {{"vecUVWRepeat", "vector(1, 1, 1)"}, {"strSeamDirection", "Q+"}},
+         "Shell Warp Lattice: Invalid value for parameter 'strSeamDirection'."},
+        {"ShellLattice",
+         {{"vecUVWRepeat", "many"}},
+         "ShellLattice: missing or invalid value for parameter 'vecUVWRepeat'."},
+    };
+    for (const SCase& c : aCases)
+    {
+        SShellCall o;
+        o.Field("denWrapAround", po);
+        for (const auto& [szName, strValue] : c.aArguments)
+            o.Arg(szName, strValue);
+        std::unique_ptr<IFilter> poShaper;
+        const QString strShaper = QLatin1String(c.szShaper);
+        if (strShaper == QLatin1String("ShellSolid"))
+            poShaper = std::make_unique<CShellSolid>();
+        else if (strShaper == QLatin1String("ShellSurface"))
+            poShaper = std::make_unique<CShellSurface>();
+        else if (strShaper == QLatin1String("ShellBoundary"))
+            poShaper = std::make_unique<CShellBoundary>();
+        else
+        {
+            o.Object("latInput", std::make_shared<CLatticeInstance>(poCubicCell()));
+            poShaper = std::make_unique<CShellLattice>();
+        }
+        const bool bOk = o.bRun(*poShaper);
+        EXPECT_EQ(bOk, !*c.szError) << c.szShaper << " " << c.szError;
+        EXPECT_EQ(strYLastError(true).toStdString(), c.szError) << c.szShaper;
+        EXPECT_EQ(o.poOut<IOperand::IItem>() != nullptr, bOk) << c.szShaper << " " << c.szError;
+    }
+
+    // A band without an offset is the band at offset 0.
+    const auto fnBandVolume = [&](bool bOffset)
+    {
+        SShellCall o;
+        o.Field("denWrapAround", po).Arg("fThickness", 2.0);
+        if (bOffset)
+            o.Arg("fOffset", 0.0);
+        CShellSolid oShaper;
+        EXPECT_TRUE(o.bRun(oShaper)) << strYLastError(true).toStdString();
+        const auto poOut = o.poOut<CDensityInstance>();
+        return poOut ? dVolume(*poOut->poField()) : -1.0;
+    };
+    const double dWithout = fnBandVolume(false);
+    EXPECT_GT(dWithout, 0.0);
+    EXPECT_EQ(dWithout, fnBandVolume(true));
+
+    // A mask that names no density (a lattice, an unknown name) is passed over: no node is
+    // left unplaced, as without a mask.
+    const auto poFree = poShellLattice(po, poCubicCell(), V3(4, 2, 1));
+    ASSERT_TRUE(poFree);
+    for (const char* szMask : {"latInput", "nothing"})
+    {
+        SShellCall o;
+        o.Field("denWrapAround", po)
+            .Object("latInput", std::make_shared<CLatticeInstance>(poCubicCell()))
+            .Arg("vecUVWRepeat", QStringLiteral("vector(4, 2, 1)"))
+            .Arg("denMask", QLatin1String(szMask));
+        CShellLattice oShaper;
+        ASSERT_TRUE(o.bRun(oShaper)) << strYLastError(true).toStdString();
+        const auto poOut = o.poOut<CLatticeInstance>();
+        ASSERT_TRUE(poOut && poOut->poLattice());
+        EXPECT_TRUE(bSameLattice(*poOut->poLattice(), *poFree)) << szMask;
+    }
+}
+
 TEST(ShellShapers, Bunny)
 {
     const std::shared_ptr<CDensityField> po = VoxelizationTest::poBunnyField(1.0f);

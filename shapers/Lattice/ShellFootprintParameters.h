@@ -1,0 +1,34 @@
+#pragma once
+
+// The footprint parameters every shell shaper declares, in this order where the group sits in
+// its shaper's list: the upper and lower angle thresholds, the axis and the seam direction.
+
+#include "Framework/AxisChoiceParameter.h"
+#include "Framework/TypedParameters.h"
+
+namespace Kv
+{
+
+class CShellFootprintParams
+{
+public:
+    explicit CShellFootprintParams(CParameterList* poOwner);
+
+    float fUpper(const CCall& oCall) const { return oCall[m_fUpper]; }
+    float fLower(const CCall& oCall) const { return oCall[m_fLower]; }
+    // The shell axis (the signed axis value mod 3: "X-" gives X) and the seam direction, read
+    // only now; messages start with strShaper.
+    bool bAxes(const CCall& oCall, const QString& strShaper, unsigned int* pnAxis,
+               EYSignedAxis* peSeam) const;
+    // The same rule for the two choices as given.
+    static bool bAxes(const CAxisChoice& oAxis, const CAxisChoice& oSeam, const QString& strShaper,
+                      unsigned int* pnAxis, EYSignedAxis* peSeam);
+
+private:
+    TParam<float> m_fUpper;
+    TParam<float> m_fLower;
+    TParam<CAxisChoice> m_oAxis;
+    TParam<CAxisChoice> m_oSeam;
+};
+
+} // namespace Kv
