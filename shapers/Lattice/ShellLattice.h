@@ -7,8 +7,9 @@
 // follow the curved wall. An optional mask field limits where nodes may sit; nodes that
 // cannot be placed stay in the result with bit 1 of their flags set.
 //
-// One object may run many times; every run rebuilds all members from its own arguments.
-// Two recipes never run one object at once.
+// One object may run many times; every run whose arguments bind rebuilds all members from
+// them (a run refused at binding leaves the last run's state to inspect). Two recipes never
+// run one object at once.
 
 #include "Framework/DensityIfFoundParameter.h"
 #include "Framework/IntVectorParameter.h"
