@@ -170,6 +170,105 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
     }
 }
 
+// Element ranges that the threads of a team scatter into one system with plain adds. The
+// ranges are cut in element order so that no id written by a range is written by a range
+// num_colours or more places away: the ranges of one colour (their index modulo num_colours) run
+// at once, the colours one after another, each range in element order. Ranges hold at least
+// min_range elements, and more where an element shares ids with elements far behind it. The cut
+// depends on the map alone, so every team size adds in the same order.
+class ScatterRanges
+{
+public:
+    static constexpr std::uint64_t num_colours = 4;
+
+    ScatterRanges() = default;
+
+    // Ids below num_written are the ones the scatter writes.
+    ScatterRanges(LocationMapView map, std::uint64_t num_written)
+    {
+        const std::uint64_t num_elements = map.num_elements();
+        const auto count = static_cast<std::int64_t>(num_elements);
+        if (num_elements == 0)
+        {
+            return;
+        }
+        // The first element of every written id, then the first element that shares an id with
+        // each element (at most the element itself).
+        std::vector<std::uint32_t> first(num_written, std::numeric_limits<std::uint32_t>::max());
+        std::vector<std::uint32_t> reach(num_elements);
+#pragma omp parallel
+        {
+#pragma omp for schedule(static)
+            for (std::int64_t e = 0; e < count; ++e)
+            {
+                const auto element = static_cast<std::uint32_t>(e);
+                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                {
+                    if (id < num_written)
+                    {
+                        std::atomic_ref<std::uint32_t> ref(first[id]);
+                        std::uint32_t current = ref.load(std::memory_order_relaxed);
+                        while (element < current &&
+                               !ref.compare_exchange_weak(current, element, std::memory_order_relaxed))
+                        {
+                        }
+                    }
+                }
+            }
+#pragma omp for schedule(static)
+            for (std::int64_t e = 0; e < count; ++e)
+            {
+                auto lowest = static_cast<std::uint32_t>(e);
+                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                {
+                    if (id < num_written)
+                    {
+                        lowest = std::min(lowest, first[id]);
+                    }
+                }
+                reach[static_cast<std::size_t>(e)] = lowest;
+            }
+        }
+        // reach[e] becomes the lowest reach of the elements from e on (it never decreases).
+        for (std::size_t e = num_elements - 1; e-- > 0;)
+        {
+            reach[e] = std::min(reach[e], reach[e + 1]);
+        }
+        const std::uint64_t min_range = std::max<std::uint64_t>(num_elements / 512, 16);
+        begins_.push_back(0);
+        std::uint64_t cut = 0;
+        while (begins_.back() < num_elements)
+        {
+            // The range that starts here and all behind it reach no range num_colours - 1 or
+            // more places before.
+            const std::size_t j = begins_.size();
+            const std::uint64_t bound = j + 1 >= num_colours ? begins_[j + 1 - num_colours] : 0;
+            cut = std::max(cut, begins_.back() + 1);
+            while (cut < num_elements && reach[cut] < bound)
+            {
+                ++cut;
+            }
+            begins_.push_back(std::min(std::max(cut, begins_.back() + min_range), num_elements));
+        }
+    }
+
+    std::uint64_t num_ranges() const
+    {
+        return begins_.empty() ? 0 : begins_.size() - 1;
+    }
+    std::uint64_t begin(std::uint64_t range) const
+    {
+        return begins_[range];
+    }
+    std::uint64_t end(std::uint64_t range) const
+    {
+        return begins_[range + 1];
+    }
+
+private:
+    std::vector<std::uint64_t> begins_;
+};
+
 } // namespace
 
 template <typename M>
@@ -195,47 +294,79 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                                                num_elements, " > ", max_elements));
     }
     // Checked here as well as in the scatter, so that it fails before any work.
-    map.num_global_dofs();
+    const std::uint64_t num_free = map.num_global_dofs();
 
     const std::uint64_t n = map.num_fields() * map.num_element_ids();
     const auto count = static_cast<std::int32_t>(num_elements);
     FirstException failure;
+
+    // A team of its own (not inside another) scatters by element ranges with plain adds where
+    // the ids leave enough ranges for every thread in each colour; otherwise with atomics.
+    const int threads = omp_get_max_threads();
+    const std::uint64_t num_written = system.rhs.size() > num_free ? system.rhs.size() : num_free;
+    const ScatterRanges ranges =
+        threads > 1 && !omp_in_parallel() ? ScatterRanges(map, num_written) : ScatterRanges();
+    const std::uint64_t num_ranges = ranges.num_ranges();
+    const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
 
 #pragma omp parallel
     {
         std::vector<double> element_matrix(n * n);
         std::vector<double> element_vector(n);
         ScatterBuffers buffers;
-        // A thread alone (not inside another team) adds in element order without atomics: the
-        // same sums as atomics would give.
-        const bool alone = omp_get_num_threads() == 1 && !omp_in_parallel();
-#pragma omp for schedule(static)
-        for (std::int32_t e = 0; e < count; ++e)
+        const auto add_element = [&](std::uint64_t element, auto add)
         {
             if (failure.raised())
             {
-                continue;
+                return;
             }
             try
             {
                 std::fill(element_matrix.begin(), element_matrix.end(), 0.0);
                 std::fill(element_vector.begin(), element_vector.end(), 0.0);
-                const auto element = static_cast<std::uint64_t>(e);
                 callback(element, element_matrix, element_vector);
-                if (alone)
-                {
-                    scatter_with<M>(element_matrix, element_vector, map, map.element(element),
-                                    constrained_values, system, PlainAdd{}, buffers);
-                }
-                else
-                {
-                    scatter_with<M>(element_matrix, element_vector, map, map.element(element),
-                                    constrained_values, system, AtomicAdd{}, buffers);
-                }
+                scatter_with<M>(element_matrix, element_vector, map, map.element(element), constrained_values,
+                                system, add, buffers);
             }
             catch (...)
             {
                 failure.capture();
+            }
+        };
+        if (by_ranges)
+        {
+            for (std::uint64_t colour = 0; colour < ScatterRanges::num_colours; ++colour)
+            {
+                const auto colour_ranges = static_cast<std::int64_t>(
+                    (num_ranges - colour + ScatterRanges::num_colours - 1) / ScatterRanges::num_colours);
+#pragma omp for schedule(dynamic, 1)
+                for (std::int64_t i = 0; i < colour_ranges; ++i)
+                {
+                    const std::uint64_t range =
+                        colour + static_cast<std::uint64_t>(i) * ScatterRanges::num_colours;
+                    for (std::uint64_t element = ranges.begin(range); element < ranges.end(range); ++element)
+                    {
+                        add_element(element, PlainAdd{});
+                    }
+                }
+            }
+        }
+        else
+        {
+            // A thread alone (not inside another team) adds in element order without atomics:
+            // the same sums as atomics would give.
+            const bool alone = omp_get_num_threads() == 1 && !omp_in_parallel();
+#pragma omp for schedule(static)
+            for (std::int32_t e = 0; e < count; ++e)
+            {
+                if (alone)
+                {
+                    add_element(static_cast<std::uint64_t>(e), PlainAdd{});
+                }
+                else
+                {
+                    add_element(static_cast<std::uint64_t>(e), AtomicAdd{});
+                }
             }
         }
     }

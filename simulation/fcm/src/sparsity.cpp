@@ -121,7 +121,8 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
 // its own id on without looking at the others).
 struct ElementRows
 {
-    ElementRows(LocationMapView map, std::uint64_t num_rows) : block(map.num_fields() * map.num_element_ids())
+    ElementRows(LocationMapView map_, std::uint64_t num_rows)
+        : map(map_), block(map.num_fields() * map.num_element_ids())
     {
         const std::uint64_t num_elements = map.num_elements();
         if (num_elements > std::numeric_limits<std::uint32_t>::max())
@@ -162,11 +163,80 @@ struct ElementRows
         return util::Span<const std::uint64_t>(first, static_cast<std::size_t>(end - first));
     }
 
+    // Whether two rows have the same elements, in the same order.
+    bool same_elements(std::uint64_t a, std::uint64_t b) const
+    {
+        return firsts[a + 1] - firsts[a] == firsts[b + 1] - firsts[b] &&
+               std::equal(elements.get() + firsts[a], elements.get() + firsts[a + 1],
+                          elements.get() + firsts[b]);
+    }
+
+    LocationMapView map;
     std::size_t block;
     std::vector<std::size_t> firsts;
     std::unique_ptr<std::uint32_t[]> elements;
     std::unique_ptr<std::uint64_t[]> rows;
     std::unique_ptr<std::uint32_t[]> counts;
+};
+
+// The rows of a group share their elements in every map and have no other couplings, so each
+// row's columns are those of the group's lead (its smallest row) from the row on, or all of them
+// in the full variant: the lead is merged, the others take a part of its columns. A group is
+// looked for among the ids at the row's node in the other fields of its first element.
+class RowGroups
+{
+public:
+    RowGroups(const std::vector<ElementRows>& maps, const std::vector<std::size_t>& coupling_firsts)
+        : maps_(maps), coupling_firsts_(coupling_firsts)
+    {
+    }
+
+    std::uint64_t lead_of(std::uint64_t row) const
+    {
+        if (coupled(row))
+        {
+            return row;
+        }
+        for (const ElementRows& rows : maps_)
+        {
+            if (rows.firsts[row] == rows.firsts[row + 1])
+            {
+                continue;
+            }
+            const std::uint64_t num_fields = rows.map.num_fields();
+            const std::uint64_t num_nodes = rows.map.num_element_ids();
+            if (num_fields < 2)
+            {
+                return row;
+            }
+            const util::Span<const std::uint64_t> ids = rows.map.element(rows.elements[rows.firsts[row]]);
+            const auto node =
+                static_cast<std::uint64_t>(std::find(ids.begin(), ids.end(), row) - ids.begin()) % num_nodes;
+            std::uint64_t lead = row;
+            for (std::uint64_t field = 0; field < num_fields; ++field)
+            {
+                const std::uint64_t id = ids[field * num_nodes + node];
+                if (id < lead && alike(id, row))
+                {
+                    lead = id;
+                }
+            }
+            return lead;
+        }
+        return row;
+    }
+
+private:
+    bool coupled(std::uint64_t row) const { return coupling_firsts_[row] != coupling_firsts_[row + 1]; }
+
+    bool alike(std::uint64_t a, std::uint64_t b) const
+    {
+        return !coupled(a) && std::all_of(maps_.begin(), maps_.end(),
+                                          [&](const ElementRows& rows) { return rows.same_elements(a, b); });
+    }
+
+    const std::vector<ElementRows>& maps_;
+    const std::vector<std::size_t>& coupling_firsts_;
 };
 
 } // namespace
@@ -276,16 +346,32 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         element_rows.emplace_back(map, num_free);
     }
 
-    // Rows are independent: each is merged once, in chunks of neighbouring rows on every core.
-    // A chunk appends its rows' columns to a buffer of its own (one chunk on one thread is the
-    // result itself), then the buffers move to their rows' offsets. A column is taken once per
-    // row by marking it with the row, and the row's columns are sorted.
+    const RowGroups groups(element_rows, coupling_firsts);
+
+    // Rows are merged in chunks of neighbouring rows on every core: a chunk appends its rows'
+    // columns to a buffer of its own, then the buffers move to their rows' offsets. A column is
+    // taken once per row by marking it with the row, and the row's columns are sorted. The other
+    // rows of a group take a part of their lead's columns: on one thread (one chunk, whose buffer
+    // is the result) right away, as the lead comes first; on many once every lead is merged.
     const int threads = std::max(omp_get_max_threads(), 1);
     const auto num_rows = static_cast<std::int64_t>(num_free);
     const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_rows, 1)
                                              : std::min<std::int64_t>(num_rows, std::int64_t(threads) * 16);
+    const bool in_order = chunks == 1;
     const auto first_row = [&](std::int64_t c) { return static_cast<std::uint64_t>(num_rows * c / chunks); };
     std::vector<std::vector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
+    // Each row's first column in its chunk's buffer (or its lead's), and its lead: the buffers
+    // do not move, their room is reserved up front.
+    std::vector<const std::uint64_t*> begins(num_free);
+    std::vector<std::uint64_t> leads(in_order ? 0 : num_free);
+    // The lead's columns from the row on (all of them in the full variant).
+    const auto part_of_lead = [&](std::uint64_t row, std::uint64_t lead)
+    {
+        const std::uint64_t* begin = begins[lead];
+        const std::uint64_t* end = begin + row_offsets[lead + 1];
+        const std::uint64_t* first = M::upper ? std::lower_bound(begin, end, row) : begin;
+        return util::Span<const std::uint64_t>(first, static_cast<std::uint64_t>(end - first));
+    };
 #pragma omp parallel if (chunks > 1)
     {
         std::vector<std::uint64_t> marks(num_free, NoId);
@@ -320,6 +406,24 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
             for (std::uint64_t row = begin; row < end; ++row)
             {
                 const std::size_t start = out.size();
+                const std::uint64_t lead = groups.lead_of(row);
+                if (!in_order)
+                {
+                    leads[row] = lead;
+                }
+                if (lead != row)
+                {
+                    if (in_order)
+                    {
+                        for (std::uint64_t column : part_of_lead(row, lead))
+                        {
+                            out.push_back(column);
+                        }
+                        begins[row] = out.data() + start;
+                        row_offsets[row + 1] = out.size() - start;
+                    }
+                    continue;
+                }
                 for (const ElementRows& rows : element_rows)
                 {
                     for (std::size_t k = rows.firsts[row]; k < rows.firsts[row + 1]; ++k)
@@ -340,42 +444,57 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
                     take(row, columns_of(couplings_[i]));
                 }
                 std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+                begins[row] = out.data() + start;
                 row_offsets[row + 1] = out.size() - start;
             }
         }
     }
+    if (in_order)
+    {
+        std::partial_sum(row_offsets.begin(), row_offsets.end(), row_offsets.begin());
+        return {std::move(row_offsets), std::move(chunk_columns[0])};
+    }
+    // The other rows of the groups, from their leads (a lead of a lead where ids repeat in an
+    // element).
+#pragma omp parallel for schedule(static)
+    for (std::int64_t r = 0; r < num_rows; ++r)
+    {
+        const auto row = static_cast<std::uint64_t>(r);
+        std::uint64_t lead = leads[row];
+        if (lead == row)
+        {
+            continue;
+        }
+        while (leads[lead] != lead)
+        {
+            lead = leads[lead];
+        }
+        const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
+        begins[row] = part.data();
+        row_offsets[row + 1] = part.size();
+    }
     // Each chunk's columns follow those of the chunks before it: from there each chunk sums its
-    // rows' counts into their offsets and moves its columns to their place.
+    // rows' counts into their offsets and copies its rows' columns to their place.
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         firsts[static_cast<std::size_t>(c) + 1] =
-            firsts[static_cast<std::size_t>(c)] + chunk_columns[static_cast<std::size_t>(c)].size();
+            std::accumulate(row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c)) + 1,
+                            row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c + 1)) + 1,
+                            firsts[static_cast<std::size_t>(c)]);
     }
-    std::vector<std::uint64_t> columns;
-    if (chunks > 1)
-    {
-        columns.resize(firsts.back());
-    }
-#pragma omp parallel for schedule(dynamic, 1) if (chunks > 1)
+    std::vector<std::uint64_t> columns = util::zeroed_vector<std::uint64_t>(firsts.back());
+#pragma omp parallel for schedule(dynamic, 1)
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
         for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
         {
-            offset += row_offsets[row + 1];
+            const std::uint64_t count = row_offsets[row + 1];
+            std::copy_n(begins[row], count, columns.begin() + static_cast<std::ptrdiff_t>(offset));
+            offset += count;
             row_offsets[row + 1] = offset;
         }
-        if (chunks > 1)
-        {
-            const std::vector<std::uint64_t>& in = chunk_columns[static_cast<std::size_t>(c)];
-            std::copy(in.begin(), in.end(),
-                      columns.begin() + static_cast<std::ptrdiff_t>(firsts[static_cast<std::size_t>(c)]));
-        }
-    }
-    if (chunks == 1)
-    {
-        return {std::move(row_offsets), std::move(chunk_columns[0])};
     }
     return {std::move(row_offsets), std::move(columns)};
 }

@@ -14,6 +14,7 @@
 #include <omp.h>
 
 #include <atomic>
+#include <cmath>
 #include <random>
 
 namespace
@@ -198,6 +199,62 @@ TEST(Assembly, OneThreadSumsBitForBitAsTheSharedScatterInElementOrder)
         return all;
     };
     EXPECT_EQ(run(true), run(false));
+}
+
+// Enough elements for a team to scatter by element ranges: every team size adds in the same
+// order (the same sums bit for bit), which are the one-thread sums up to rounding, including the
+// constrained rows of a full right-hand side and the constrained block.
+TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
+{
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t flat = 0; flat < 18 * 17 * 16; ++flat)
+        if (flat % 11 != 4)
+            active.push_back(flat);
+    const SparseGrid<3> grid = grid_of<3>({18, 17, 16}, active);
+    LocationMap map(grid.num_elements(), 2, num_element_nodes<3>(1));
+    make_location_map(grid, 1, map.view(), 0);
+    constrain<3>(grid, 1, {AxisBoundaryValue(0, AxisDirection::Negative, 0, 0.0)}, map);
+    const std::uint64_t nf = map.view().num_global_dofs();
+    const std::uint64_t nc = map.num_ids() - nf;
+    ASSERT_GT(nc, 0u);
+    const std::vector<double> constrained(nc, 0.5);
+    // A symmetric element matrix and a vector from the element and entry numbers.
+    const ElementCallback callback = [](std::uint64_t e, util::Span<double> k, util::Span<double> f)
+    {
+        const std::uint64_t n = f.size();
+        for (std::uint64_t a = 0; a < n; ++a)
+        {
+            f[a] = std::sin(0.37 * static_cast<double>(e * n + a));
+            for (std::uint64_t b = 0; b < n; ++b)
+                k[a * n + b] =
+                    std::cos(0.11 * static_cast<double>(e) + 0.7 * static_cast<double>(a * b + a + b));
+        }
+    };
+    SparsityBuilder builder = get_element_self_coupling(map.view());
+    builder.sort_couplings();
+    auto run = [&](int threads)
+    {
+        auto matrix = allocate_matrix<CRSMatrixBase<1>>(builder, {nf});
+        std::vector<double> rhs(map.num_ids(), 0.0);
+        std::vector<double> block(nc * nf, 0.0);
+        SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs,
+                                               util::MatrixView<double>(block, nc, nf)};
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        assemble(map.view(), constrained, system, callback);
+        omp_set_num_threads(before);
+        std::vector<double> all = matrix.values();
+        all.insert(all.end(), rhs.begin(), rhs.end());
+        all.insert(all.end(), block.begin(), block.end());
+        return all;
+    };
+    const std::vector<double> serial = run(1);
+    const std::vector<double> team = run(2);
+    for (const int threads : {3, 4, 8})
+        EXPECT_EQ(run(threads), team) << threads << " threads";
+    ASSERT_EQ(serial.size(), team.size());
+    for (std::size_t i = 0; i < serial.size(); ++i)
+        ASSERT_NEAR(serial[i], team[i], 1e-12 * std::max(1.0, std::abs(serial[i]))) << i;
 }
 
 TEST(Assembly, ElementOfConstrainedIdsOnlyTouchesConstrainedRhs)

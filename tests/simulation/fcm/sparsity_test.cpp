@@ -102,6 +102,55 @@ TEST(Sparsity, ElementBlocksCollectedOnManyThreadsAfterOtherCouplingsMatchBruteF
     }
 }
 
+TEST(Sparsity, ElementBlocksOfManyFieldsWithRepeatedIdsMatchBruteForce)
+{
+    // Three fields whose ids at a node often share their elements (rows of one group), ids that
+    // repeat within an element and across its fields, NoId, constrained ids, and a second map
+    // that shares some rows: the brute-force pattern on one thread and on four.
+    std::mt19937 random(17);
+    const std::uint64_t num_elements = 900, num_nodes = 4, num_fields = 3, nodes = 700;
+    LocationMap map(num_elements, num_fields, num_nodes);
+    std::uniform_int_distribution<std::uint64_t> node(0, nodes - 1), pick(0, 19);
+    for (std::uint64_t e = 0; e < num_elements; ++e)
+        for (std::uint64_t k = 0; k < num_nodes; ++k)
+        {
+            const std::uint64_t at = e / 3 + node(random) % 6;
+            for (std::uint64_t f = 0; f < num_fields; ++f)
+            {
+                const std::uint64_t roll = pick(random);
+                map.view().entry(e, f, k) = roll == 0 ? NoId : roll == 1 ? (at + 1) % nodes : at + f * nodes;
+            }
+        }
+    LocationMap second(40, 1, 5);
+    for (std::uint64_t i = 0; i < second.view().size(); ++i)
+        second.begin()[i] = node(random) * num_fields;
+    const std::uint64_t num_free = num_fields * nodes - 50;
+    map.set_num_dofs(num_free);
+    second.set_num_dofs(num_free);
+    const auto expected = [&](bool upper)
+    {
+        std::vector<std::set<std::uint64_t>> rows = brute_force(map.view(), num_free, upper);
+        const auto extra = brute_force(second.view(), num_free, upper);
+        for (std::uint64_t r = 0; r < num_free; ++r)
+            rows[r].insert(extra[r].begin(), extra[r].end());
+        return rows;
+    };
+    for (const int threads : {1, 4})
+    {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        SparsityBuilder builder;
+        add_element_self_coupling(map.view(), builder);
+        add_element_self_coupling(second.view(), builder);
+        builder.sort_couplings();
+        const auto upper = allocate_matrix<CRSMatrixBase<1>>(builder, {num_free});
+        const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {num_free});
+        omp_set_num_threads(before);
+        EXPECT_EQ(rows_of(upper), expected(true)) << threads << " threads";
+        EXPECT_EQ(rows_of(full), expected(false)) << threads << " threads";
+    }
+}
+
 TEST(Sparsity, PoolAndSpanCouplingsAndEmptyRows)
 {
     SparsityBuilder builder;

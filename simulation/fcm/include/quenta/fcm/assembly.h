@@ -3,8 +3,11 @@
 // The parallel element loop: a callback computes one element's dense matrix and vector, the loop
 // runs it for every element on OpenMP threads and scatters the results into the global system
 // through the element's ids. Free ids address matrix rows and columns; the prescribed values of
-// constrained ids multiply their element matrix columns and move to the right-hand side. Shared
-// writes are lock-free atomic additions, so contributions are summed in no fixed order.
+// constrained ids multiply their element matrix columns and move to the right-hand side. One
+// thread adds in element order. A team of its own scatters ranges of elements that share no
+// written id at once, with plain additions in an order that depends on the map alone (the same
+// sums for every team size); where the ids leave too few such ranges, and inside another team,
+// shared writes are lock-free atomic additions summed in no fixed order.
 
 #include "quenta/fcm/location_map.h"
 #include "quenta/fcm/sparsity.h"

@@ -11,6 +11,7 @@
 #include "quenta/fcm/location_map.h"
 #include "quenta/fcm/no_id.h"
 #include "quenta/util/span.h"
+#include "quenta/util/zeroed_vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -144,7 +145,7 @@ SparsityBuilder get_element_self_coupling(LocationMapView map);
 template <typename M> M allocate_matrix(const SparsityBuilder& builder, ConstrainedIds ids)
 {
     auto [row_offsets, columns] = builder.crs_arrays<M>(ids);
-    std::vector<double> values(columns.size(), 0.0);
+    std::vector<double> values = util::zeroed_vector<double>(columns.size());
     return M(std::move(row_offsets), std::move(columns), std::move(values));
 }
 
