@@ -392,6 +392,7 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
                 room += couplings_[i].count;
             }
             out.reserve(room);
+            util::advise_huge_pages(out.data(), room * sizeof(std::uint64_t));
             const auto take = [&](std::uint64_t row, util::Span<const std::uint64_t> columns)
             {
                 for (std::uint64_t column : columns)
