@@ -12,9 +12,9 @@
 #include "eigen_fixtures.h"
 #include "elasticity.h"
 #include "fixtures.h"
+#include "symmetric_eigen_solver.h"
 
 #include <Eigen/Dense>
-#include <Eigen/Eigenvalues>
 #include <Eigen/Sparse>
 
 #include <gtest/gtest.h>

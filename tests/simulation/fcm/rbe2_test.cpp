@@ -16,6 +16,7 @@
 #include "quenta/fcm/surface_integration.h"
 #include "quenta/util/clipping.h"
 #include "surface_fixtures.h"
+#include "symmetric_eigen_solver.h"
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>

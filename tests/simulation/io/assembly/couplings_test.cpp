@@ -2,11 +2,10 @@
 #include "../../util/scratch_folder.h"
 #include "quenta/io/rbe2_coupling.h"
 #include "quenta/io/weak_constraints.h"
+#include "symmetric_eigen_solver.h"
 #include "weak_terms_fixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <Eigen/Eigenvalues>
 
 #include <algorithm>
 #include <cmath>
