@@ -22,7 +22,10 @@ endfunction()
 # The area compiles in unity batches of BATCH files (default PLEXA_UNITY_BATCH); the ALONE files
 # (below <dir>) are compiled by themselves. Every unit starts from a precompiled header of the
 # outside headers most of the engine includes (PLEXA_ENGINE_PRECOMPILED) and the PRECOMPILE ones;
-# the engine's own headers stay out of it, so that a change of one rebuilds only its users.
+# the engine's own headers stay out of it, so that a change of one rebuilds only its users. The
+# areas without PRECOMPILE headers share one such header, made by the first of them (the lowest
+# layer, which defines the fewest macros: a user may define more, not fewer, see
+# plexa_test_area).
 function(plexa_area area)
   cmake_parse_arguments(A "" "DELIVERABLE;DIR;EXCLUDE;BATCH"
     "SOURCES;INCLUDES;PRIVATE_INCLUDES;LINKS;ALONE;PRECOMPILE" ${ARGN})
@@ -49,6 +52,15 @@ function(plexa_area area)
   # Object files go only into the library that links the area directly; its users get
   # the area's include folders and links.
   target_link_libraries(${A_DELIVERABLE} PUBLIC ${area})
+  get_property(shared_header GLOBAL PROPERTY PLEXA_ENGINE_AREAS_HEADER)
+  if(shared_header AND NOT A_PRECOMPILE)
+    plexa_compile_faster(${area} "${A_BATCH}" "${A_DIR}" "${A_ALONE}")
+    target_precompile_headers(${area} REUSE_FROM ${shared_header})
+    return()
+  endif()
+  if(NOT A_PRECOMPILE)
+    set_property(GLOBAL PROPERTY PLEXA_ENGINE_AREAS_HEADER ${area})
+  endif()
   plexa_compile_faster(${area} "${A_BATCH}" "${A_DIR}" "${A_ALONE}"
     ${PLEXA_ENGINE_PRECOMPILED} ${A_PRECOMPILE})
 endfunction()

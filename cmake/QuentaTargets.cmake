@@ -7,7 +7,8 @@
 set(QUENTA_LOG_THROW_SOURCE ${PROJECT_SOURCE_DIR}/simulation/util/src/log_throw.cpp)
 
 # quenta_library(<name> [DIR <dir>] [LINKS <libs>...] [PRIVATE_LINKS <libs>...] [NO_LOG_THROW]
-#                [BATCH <n>] [ALONE <files>...] [PRECOMPILE <headers>...])
+#                [BATCH <n>] [ALONE <files>...] [PRECOMPILE <headers>...]
+#                [PRECOMPILE_FROM <library>])
 # The shared library <name> from the .cpp files below <dir> (default: the current folder).
 # <dir>/include is its public include folder. LINKS are public links, PRIVATE_LINKS private
 # ones. Unless NO_LOG_THROW is given the library carries log_throw and links quentautil, which
@@ -15,9 +16,13 @@ set(QUENTA_LOG_THROW_SOURCE ${PROJECT_SOURCE_DIR}/simulation/util/src/log_throw.
 # NO_LOG_THROW). The library compiles in unity batches of BATCH files (default
 # PLEXA_UNITY_BATCH), the ALONE files (below <dir>) by themselves, every unit from a precompiled
 # header of the standard library's most used headers, the logger's (where it links quentautil)
-# and the PRECOMPILE ones.
+# and the PRECOMPILE ones. PRECOMPILE_FROM reuses that header of a library made before, which
+# must have the same headers, compile options and macros (the same rule as for the test
+# programs, see plexa_test_area); -Winvalid-pch, an error in CI, says when not. No library defines
+# a <name>_EXPORTS macro (none is read), so that the libraries' macros can match.
 function(quenta_library name)
-  cmake_parse_arguments(Q "NO_LOG_THROW" "DIR;BATCH" "LINKS;PRIVATE_LINKS;ALONE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(Q "NO_LOG_THROW" "DIR;BATCH;PRECOMPILE_FROM"
+    "LINKS;PRIVATE_LINKS;ALONE;PRECOMPILE" ${ARGN})
   if(NOT Q_DIR)
     set(Q_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -27,13 +32,19 @@ function(quenta_library name)
     list(APPEND Q_LINKS quentautil)
   endif()
   add_library(${name} SHARED ${sources})
+  set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(${name} PUBLIC ${Q_DIR}/include)
   target_link_libraries(${name} PUBLIC ${Q_LINKS} PRIVATE ${Q_PRIVATE_LINKS})
   set(precompiled ${QUENTA_PRECOMPILED})
   if(NOT Q_NO_LOG_THROW)
     list(APPEND precompiled <spdlog/logger.h>)
   endif()
-  plexa_compile_faster(${name} "${Q_BATCH}" "${Q_DIR}" "${Q_ALONE}" ${precompiled} ${Q_PRECOMPILE})
+  if(Q_PRECOMPILE_FROM)
+    plexa_compile_faster(${name} "${Q_BATCH}" "${Q_DIR}" "${Q_ALONE}")
+    target_precompile_headers(${name} REUSE_FROM ${Q_PRECOMPILE_FROM})
+  else()
+    plexa_compile_faster(${name} "${Q_BATCH}" "${Q_DIR}" "${Q_ALONE}" ${precompiled} ${Q_PRECOMPILE})
+  endif()
 endfunction()
 
 # The standard headers most simulation sources include.
