@@ -1,5 +1,6 @@
 #include "Archive/ZipEntryStream.h"
 
+#include "Archive/ZipFlags.h"
 #include "Runtime/Error.h"
 
 #include <QIODevice>
@@ -9,8 +10,6 @@
 
 namespace
 {
-constexpr uLong nFlagEncrypted = 0x0001;
-constexpr uLong nFlagDataDescriptor = 0x0008;
 constexpr std::size_t nInputStep = 64 * 1024;
 // Deflate cannot expand data by more than this factor (258 bytes from 2 bits), so a
 // header claiming more is damaged and must not make the reader allocate it.
@@ -46,7 +45,7 @@ bool YZipEntryStream::bOpen(std::uint64_t nArchiveSize, const QByteArray& baPass
     if (m_oInfo.compression_method != 0 && m_oInfo.compression_method != Z_DEFLATED)
         return bFail(
             QStringLiteral("compression method %1 is not supported").arg(m_oInfo.compression_method));
-    const bool bEncrypted = (m_oInfo.flag & nFlagEncrypted) != 0;
+    const bool bEncrypted = (m_oInfo.flag & Kv::ZipFlags::nEncrypted) != 0;
     const std::uint64_t nHeader = bEncrypted ? YZipCipher::nHeaderSize : 0;
     m_bDeflated = m_oInfo.compression_method == Z_DEFLATED;
     if (m_oInfo.compressed_size > nArchiveSize || m_oInfo.compressed_size < nHeader)
@@ -94,7 +93,7 @@ bool YZipEntryStream::bOpen(std::uint64_t nArchiveSize, const QByteArray& baPass
         m_oCipher->Decrypt(aHeader, sizeof aHeader);
         // Writers that stream put the modification time's high byte there instead of
         // the CRC's.
-        const unsigned char cCheck = (m_oInfo.flag & nFlagDataDescriptor)
+        const unsigned char cCheck = (m_oInfo.flag & Kv::ZipFlags::nDataDescriptor)
                                          ? static_cast<unsigned char>(m_oInfo.dosDate >> 8)
                                          : static_cast<unsigned char>(m_oInfo.crc >> 24);
         if (aHeader[YZipCipher::nHeaderSize - 1] != cCheck)

@@ -4,6 +4,7 @@
 #include "Archive/ZipCipher.h"
 #include "Archive/ZipDeviceIo.h"
 #include "Archive/ZipEntry.h"
+#include "Archive/ZipFlags.h"
 #include "Runtime/Error.h"
 #include "Runtime/SafeSaveFile.h"
 
@@ -20,10 +21,6 @@
 
 namespace
 {
-// General purpose flag bits of the zip format.
-constexpr uLong nFlagEncrypted = 0x0001;
-constexpr uLong nFlagUtf8Name = 0x0800;
-
 // minizip writes in 32-bit counts.
 constexpr std::size_t nMaxWrite = 1u << 30;
 
@@ -253,10 +250,10 @@ bool YZipWriter::bWriteEntry(YZipEntry& oEntry)
     const qint64 nLocalHeader = oDevice.pos();
     const bool bDirect = !bEncrypt && iZip64 == 0;
     // Raw mode: the data is deflated (and enciphered) already; minizip only frames it.
-    bool bOk =
-        zipOpenNewFileInZip4_64(pZip, baName.constData(), &oInfo, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
-                                nFlagUtf8Name | (bEncrypt ? nFlagEncrypted : 0), iZip64) == ZIP_OK;
+    bool bOk = zipOpenNewFileInZip4_64(
+                   pZip, baName.constData(), &oInfo, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                   Z_DEFAULT_COMPRESSION, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                   Kv::ZipFlags::nUtf8Name | (bEncrypt ? Kv::ZipFlags::nEncrypted : 0), iZip64) == ZIP_OK;
     if (bOk && bEncrypt)
     {
         // The header's last byte is the CRC's top byte, which readers use to check the

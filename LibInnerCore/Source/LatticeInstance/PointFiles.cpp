@@ -44,7 +44,7 @@ uint32_t nPackColorARGB(float r, float g, float b, float a)
 namespace
 {
 
-std::shared_ptr<CLattice> poFail(const QString& strPath, const char* szMessage)
+std::shared_ptr<CLattice> poLatticeFailure(const QString& strPath, const char* szMessage)
 {
     YSetError(strPath + QStringLiteral(": ") + YTr(szMessage));
     return {};
@@ -93,7 +93,7 @@ std::shared_ptr<CLattice> poReadParticles(const QString& strPath, const QByteArr
     bool bOk = false;
     const qulonglong nCount = QByteArray(pDigits, int(p - pDigits)).toULongLong(&bOk);
     if (!bOk || nCount == 0)
-        return poFail(strPath, "Expected non-zero particle count in first datum.");
+        return poLatticeFailure(strPath, "Expected non-zero particle count in first datum.");
     auto poLattice = std::make_shared<CLattice>();
     // A particle takes at least eight bytes ("0 0 0 0" and a separator): a count beyond what
     // the file can hold is met by the syntax error below, not by a huge reservation.
@@ -114,7 +114,7 @@ std::shared_ptr<CLattice> poReadParticles(const QString& strPath, const QByteArr
             bool bNumber = false;
             f = QByteArray(pStart, int(p - pStart)).toFloat(&bNumber);
             if (!bNumber || !std::isfinite(f))
-                return poFail(strPath, "Syntax error in file.");
+                return poLatticeFailure(strPath, "Syntax error in file.");
         }
         CLattice::SNode oNode;
         oNode.vecPosition = {af[0], af[1], af[2]};
@@ -346,7 +346,7 @@ size_t nEstimatedLines(qsizetype nFileBytes, qsizetype nLineBytes)
 std::shared_ptr<CLattice> poReadColumns(const QString& strPath, const QByteArray& abBytes)
 {
     if (!abBytes.contains('\n'))
-        return poFail(strPath, "Syntax error in file.");
+        return poLatticeFailure(strPath, "Syntax error in file.");
     auto poLattice = std::make_shared<CLattice>();
     std::vector<CLattice::SNode>& aNodes = poLattice->m_aNodes;
     poLattice->m_oBBox.SetEmpty();
@@ -370,7 +370,7 @@ std::shared_ptr<CLattice> poReadColumns(const QString& strPath, const QByteArray
                 continue;
             }
             if (!bInferFields(aTokens, aFields))
-                return poFail(strPath, "Could not determine the file format.");
+                return poLatticeFailure(strPath, "Could not determine the file format.");
         }
         if (bBeams)
         {
@@ -390,26 +390,26 @@ std::shared_ptr<CLattice> poReadColumns(const QString& strPath, const QByteArray
 
         SNodeLine o;
         if (eReadNodeLine(aTokens, aFields, o) == ELineResult::Mismatch)
-            return poFail(strPath, "Syntax error: field type / value type mismatch.");
+            return poLatticeFailure(strPath, "Syntax error: field type / value type mismatch.");
         const bool bAnyNormal = o.aodNormal[0] || o.aodNormal[1] || o.aodNormal[2];
         const bool bAllNormals = o.aodNormal[0] && o.aodNormal[1] && o.aodNormal[2];
         if (!o.aodPosition[0] || !o.aodPosition[1] || !o.aodPosition[2] || (bAnyNormal && !bAllNormals))
-            return poFail(strPath, "Syntax error: unsupported combination of fields");
+            return poLatticeFailure(strPath, "Syntax error: unsupported combination of fields");
         const bool bAnyColour = o.aodColour[0] || o.aodColour[1] || o.aodColour[2] || o.aodColour[3];
         if (bAnyColour)
         {
             if (o.onHexColor || !o.aodColour[0] || !o.aodColour[1] || !o.aodColour[2])
-                return poFail(strPath, "Syntax error: unsupported combination of fields");
+                return poLatticeFailure(strPath, "Syntax error: unsupported combination of fields");
             bColours = true;
         }
         else if (o.onHexColor)
             bColours = true;
         else if (bColours)
-            return poFail(strPath, "Syntax error: all lines must contain values for all fields.");
+            return poLatticeFailure(strPath, "Syntax error: all lines must contain values for all fields.");
         if (bAnyNormal)
             bNormals = true;
         else if (bNormals)
-            return poFail(strPath, "Syntax error: all lines must contain values for all fields.");
+            return poLatticeFailure(strPath, "Syntax error: all lines must contain values for all fields.");
 
         if (aNodes.empty())
             aNodes.reserve(nEstimatedLines(abBytes.size(), abLine.size()));
@@ -423,7 +423,7 @@ std::shared_ptr<CLattice> poReadColumns(const QString& strPath, const QByteArray
             bIDs = true;
         }
         else if (bIDs)
-            return poFail(strPath, "Syntax error: all lines must contain values for all fields.");
+            return poLatticeFailure(strPath, "Syntax error: all lines must contain values for all fields.");
         if (o.odRadius)
         {
             oNode.fRadius = float(*o.odRadius);
@@ -456,9 +456,10 @@ std::shared_ptr<CLattice> poReadColumns(const QString& strPath, const QByteArray
         aNodes.push_back(oNode);
     }
     if (!bHeaderDone)
-        return poFail(strPath, "Could not determine the file format.");
+        return poLatticeFailure(strPath, "Could not determine the file format.");
     if (bColours || bNormals)
-        poLattice->m_strIntent = QStringLiteral("points") + (bColours ? QStringLiteral(",colors") : QString()) +
+        poLattice->m_strIntent = QStringLiteral("points") +
+                                 (bColours ? QStringLiteral(",colors") : QString()) +
                                  (bNormals ? QStringLiteral(",normals") : QString());
     poLattice->m_bOrientedPointCloud = bNormals && bIDs && !bColours && !bRadii && !bBeams;
     poLattice->m_bBBoxValid = true;
@@ -471,7 +472,7 @@ std::shared_ptr<CLattice> CLattice::poReadPointFile(const QString& strPath, IYAc
 {
     const QByteArray abBytes = oYLoadAsset(strPath);
     if (abBytes.isEmpty())
-        return poFail(strPath, "Error reading file.");
+        return poLatticeFailure(strPath, "Error reading file.");
     if (strPath.endsWith(QLatin1String(".pty"), Qt::CaseInsensitive))
         return poReadParticles(strPath, abBytes, poProgress);
     return poReadColumns(strPath, abBytes);

@@ -16,7 +16,7 @@ namespace Kv
 
 namespace
 {
-std::atomic<CSliceDisplay*> s_poInstance{nullptr};
+std::atomic<CSliceDisplay*> s_poSliceDisplay{nullptr};
 }
 
 CSliceDisplay::CSliceDisplay() : QWidget(nullptr)
@@ -27,27 +27,27 @@ CSliceDisplay::CSliceDisplay() : QWidget(nullptr)
 CSliceDisplay::~CSliceDisplay()
 {
     CSliceDisplay* poThis = this;
-    s_poInstance.compare_exchange_strong(poThis, nullptr);
+    s_poSliceDisplay.compare_exchange_strong(poThis, nullptr);
 }
 
 CSliceDisplay* CSliceDisplay::poGet(bool bCreate, int iScreen)
 {
     if (!bCreate)
-        return s_poInstance.load();
+        return s_poSliceDisplay.load();
     if (YThreadPool::iCurrentThreadIndex() == YThreadPool::nMainThreadMark)
         ShowOnScreen(iScreen);
     else
         CMainThreadExecutor::ExecuteInMainThread([iScreen] { ShowOnScreen(iScreen); }, true);
-    return s_poInstance.load();
+    return s_poSliceDisplay.load();
 }
 
 void CSliceDisplay::ShowOnScreen(int iScreen)
 {
-    CSliceDisplay* poDisplay = s_poInstance.load();
+    CSliceDisplay* poDisplay = s_poSliceDisplay.load();
     if (!poDisplay)
     {
         poDisplay = new CSliceDisplay;
-        s_poInstance = poDisplay;
+        s_poSliceDisplay = poDisplay;
     }
     const int iTarget = iScreen < 0 ? -1 : iScreen;
     if (iTarget == poDisplay->m_iScreen)

@@ -4,6 +4,7 @@
 
 #include "quenta/util/nifti.h"
 
+#include "axis_names.h"
 #include "quenta/util/logging.h"
 #include "quenta/util/replace_file.h"
 #include "quenta/util/text.h"
@@ -22,8 +23,6 @@ namespace quenta::util
 {
 namespace
 {
-
-const char* const AxisNames[] = {"X", "Y", "Z"};
 
 struct ImageDeleter
 {
@@ -243,18 +242,18 @@ std::unique_ptr<VoxelDomain<3>> read_nifti_domain(const std::string& filename)
     for (int d = 0; d < 3; ++d)
         if (!std::isfinite(origin[d]))
             assertion_failed("std::isfinite( origin[" + std::to_string(d) + "] )",
-                             stringify(name, " file: domain origin ", AxisNames[d],
+                             stringify(name, " file: domain origin ", detail::axis_names[d],
                                        " coordinate has an invalid value ", origin[d]));
     for (int d = 0; d < 3; ++d)
         if (!(spacing[d] > 0 && std::isfinite(spacing[d])))
             assertion_failed("voxel_spacing[" + std::to_string(d) +
                                  "] > 0 and std::isfinite( voxel_spacing[" + std::to_string(d) + "] )",
-                             stringify(name, " file has ", AxisNames[d],
+                             stringify(name, " file has ", detail::axis_names[d],
                                        " length negative or null: wrong argument passed ", spacing[d]));
     for (int d = 0; d < 3; ++d)
         if (!(counts[d] > 0))
             assertion_failed("num_voxels[" + std::to_string(d) + "] > 0",
-                             stringify(name, " file has voxel number along ", AxisNames[d],
+                             stringify(name, " file has voxel number along ", detail::axis_names[d],
                                        " direction negative or null: wrong argument passed ", counts[d]));
     std::array<std::uint64_t, 3> num_voxels;
     std::array<double, 3> lengths;

@@ -1,5 +1,6 @@
 #include "quenta/util/qzd.h"
 
+#include "axis_names.h"
 #include "quenta/util/binary_io.h"
 #include "quenta/util/logging.h"
 #include "quenta/util/replace_file.h"
@@ -22,8 +23,6 @@ constexpr std::int32_t magic_byte_1 = 69;
 constexpr std::int16_t magic_byte_2 = 69;
 constexpr std::uint16_t InsideThreshold = 32767;
 constexpr std::uint64_t HeaderBytes = 78;
-
-const char* const AxisNames[] = {"X", "Y", "Z"};
 
 } // namespace
 
@@ -53,7 +52,8 @@ std::unique_ptr<VoxelDomainData<3, bool>> read_binary_voxel(const std::filesyste
     for (int d = 0; d < 3; ++d)
         if (!(signed_num_voxels[d] > 0))
             assertion_failed("signed_num_voxels[" + std::to_string(d) + "] > 0",
-                             stringify(filename, " file has a value of voxel number along ", AxisNames[d],
+                             stringify(filename, " file has a value of voxel number along ",
+                                       detail::axis_names[d],
                                        " direction which is negative or null: ", signed_num_voxels[d]));
 
     const auto origin = binary_read<std::array<double, 3>>(file, "can't read origin in " + quoted);
@@ -61,13 +61,13 @@ std::unique_ptr<VoxelDomainData<3, bool>> read_binary_voxel(const std::filesyste
     for (int d = 0; d < 3; ++d)
         if (!std::isfinite(origin[d]))
             assertion_failed("std::isfinite( origin[" + std::to_string(d) + "] )",
-                             stringify(filename, " file: domain origin ", AxisNames[d],
+                             stringify(filename, " file: domain origin ", detail::axis_names[d],
                                        " coordinate has an invalid value ", origin[d]));
     for (int d = 0; d < 3; ++d)
         if (!(lengths[d] > 0 && std::isfinite(lengths[d])))
             assertion_failed("lengths[" + std::to_string(d) + "] > 0 and std::isfinite( lengths[" +
                                  std::to_string(d) + "] )",
-                             stringify(filename, " file has ", AxisNames[d],
+                             stringify(filename, " file has ", detail::axis_names[d],
                                        " length negative or null: wrong argument passed ", lengths[d]));
 
     // The counts are the file's word: before anything is allocated for them, the file must hold
