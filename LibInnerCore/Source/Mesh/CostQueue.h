@@ -175,30 +175,37 @@ private:
         const uint32_t b = nBucket(n);
         uint32_t nChunk = m_anHead[b];
         if (nChunk == nNoChunk || m_aChunks[nChunk].nCount == nChunkEntries)
-        {
-            uint32_t nNew;
-            if (!m_anFreeChunks.empty())
-            {
-                nNew = m_anFreeChunks.back();
-                m_anFreeChunks.pop_back();
-            }
-            else
-            {
-                nNew = uint32_t(m_aChunks.size());
-                m_aChunks.emplace_back();
-            }
-            m_aChunks[nNew].nNext = nChunk;
-            m_aChunks[nNew].nCount = 0;
-            if (nChunk == nNoChunk)
-            {
-                m_anUsed[b / 64] |= uint64_t(1) << (b % 64);
-                m_nUsedWords |= uint64_t(1) << (b / 64 / 8);
-            }
-            m_anHead[b] = nChunk = nNew;
-        }
+            nChunk = nNewChunk(b);
         SChunk& o = m_aChunks[nChunk];
         o.an[o.nCount++] = n;
         ++m_nInBuckets;
+    }
+
+    // An empty chunk put at the head of bucket b; its number. Out of line: most keys find room
+    // in the head chunk, and the inlined rest is a few instructions.
+    [[gnu::noinline]] uint32_t nNewChunk(uint32_t b)
+    {
+        const uint32_t nHead = m_anHead[b];
+        uint32_t nNew;
+        if (!m_anFreeChunks.empty())
+        {
+            nNew = m_anFreeChunks.back();
+            m_anFreeChunks.pop_back();
+        }
+        else
+        {
+            nNew = uint32_t(m_aChunks.size());
+            m_aChunks.emplace_back();
+        }
+        m_aChunks[nNew].nNext = nHead;
+        m_aChunks[nNew].nCount = 0;
+        if (nHead == nNoChunk)
+        {
+            m_anUsed[b / 64] |= uint64_t(1) << (b % 64);
+            m_nUsedWords |= uint64_t(1) << (b / 64 / 8);
+        }
+        m_anHead[b] = nNew;
+        return nNew;
     }
 
     // The lowest bucket with keys, or -1.

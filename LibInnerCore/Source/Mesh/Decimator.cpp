@@ -142,32 +142,88 @@ bool CMeshIOData::CDecimator::bHasValidCorners() const
         YSetError(QStringLiteral("Too many triangles in mesh. Decimation aborted."));
         return false;
     }
-    for (const CTriangle& o : aTriangles)
-        if (o.nKey != nDeletedTag)
-            for (uint32_t nCorner : o.anVertices)
-                if (nCorner >= pMesh->aVertices.size())
-                {
-                    YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
-                    return false;
-                }
+    const size_t nVertices = pMesh->aVertices.size();
+    std::atomic<bool> bInvalid{false};
+    MeshSteps::ForEachChunk(aTriangles.size(), MeshSteps::nChunkCount(8 * aTriangles.size()),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                bool bChunkInvalid = false;
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                    if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                                        for (const uint32_t nCorner : o.anVertices)
+                                            bChunkInvalid |= nCorner >= nVertices;
+                                if (bChunkInvalid)
+                                    bInvalid.store(true, std::memory_order_relaxed);
+                            });
+    if (bInvalid.load())
+    {
+        YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
+        return false;
+    }
     return true;
 }
 
 void CMeshIOData::CDecimator::NumberUsedVertices()
 {
+    // Side by side: each vertex learns the first corner (3t + j) that names it; the corners
+    // that are first for their vertex are counted per chunk of triangles, and numbered in
+    // order from where the chunks before end. The same numbers as one walk in mesh order.
     const std::vector<CVertex>& aVertices = pMesh->aVertices;
+    const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
+    const size_t nTriangles = aTriangles.size();
+    std::vector<uint32_t> anFirstCorner = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     m_anOwnVertex = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
-    m_anMeshVertex.clear();
-    m_avecPositions.clear();
-    for (const CTriangle& o : pMesh->aTriangles)
-        if (o.nKey != nDeletedTag)
-            for (uint32_t nCorner : o.anVertices)
-                if (m_anOwnVertex[nCorner] == nUnset)
-                {
-                    m_anOwnVertex[nCorner] = uint32_t(m_anMeshVertex.size());
-                    m_anMeshVertex.push_back(nCorner);
-                    m_avecPositions.push_back(aVertices[nCorner].vecPosition);
-                }
+    const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
+    MeshSteps::ForEachChunk(
+        nTriangles, nChunks,
+        [&](size_t, size_t nBegin, size_t nEnd)
+        {
+            for (size_t t = nBegin; t < nEnd; ++t)
+                if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                    for (uint32_t j = 0; j < 3; ++j)
+                    {
+                        const uint32_t nCorner = uint32_t(3 * t + j);
+                        std::atomic_ref<uint32_t> nFirst(anFirstCorner[o.anVertices[j]]);
+                        for (uint32_t nWas = nFirst.load(std::memory_order_relaxed);
+                             nCorner < nWas &&
+                             !nFirst.compare_exchange_weak(nWas, nCorner, std::memory_order_relaxed);)
+                        {
+                        }
+                    }
+        });
+    const auto ForEachFirstCorner = [&](size_t nBegin, size_t nEnd, auto fnVisit)
+    {
+        for (size_t t = nBegin; t < nEnd; ++t)
+            if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                for (uint32_t j = 0; j < 3; ++j)
+                    if (anFirstCorner[o.anVertices[j]] == 3 * t + j)
+                        fnVisit(o.anVertices[j]);
+    };
+    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t n = 0;
+                                ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
+                                anChunkStart[c + 1] = n;
+                            });
+    for (size_t c = 0; c < nChunks; ++c)
+        anChunkStart[c + 1] += anChunkStart[c];
+    m_anMeshVertex = Platform::aFreshVector<uint32_t>(anChunkStart[nChunks]);
+    m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(anChunkStart[nChunks]);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t n = anChunkStart[c];
+                                ForEachFirstCorner(nBegin, nEnd,
+                                                   [&](uint32_t nCorner)
+                                                   {
+                                                       m_anOwnVertex[nCorner] = n;
+                                                       m_anMeshVertex[n] = nCorner;
+                                                       m_avecPositions[n] = aVertices[nCorner].vecPosition;
+                                                       ++n;
+                                                   });
+                            });
 }
 
 void CMeshIOData::CDecimator::BuildEdgeMap()
@@ -564,7 +620,7 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     if (anGrid.empty())
     {
         anGrid = Platform::aFreshVector<uint8_t>(nVertices);
-        MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(nVertices),
+        MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(32 * nVertices),
                                 [&](size_t, size_t nBegin, size_t nEnd)
                                 {
                                     for (size_t v = nBegin; v < nEnd; ++v)
@@ -572,8 +628,21 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                                 });
     }
     else
-        for (size_t i = m_anLoggedUpTo[nGrid]; i < m_anMovedLog.size(); ++i)
-            anGrid[m_anMovedLog[i]] = nRegionOf(m_anMovedLog[i]);
+    {
+        // The survivors logged since the grid's last phase, placed side by side: one logged
+        // twice gets the same region from either store, its position being the same.
+        const size_t nFrom = m_anLoggedUpTo[nGrid], nMoved = m_anMovedLog.size() - nFrom;
+        MeshSteps::ForEachChunk(nMoved, MeshSteps::nChunkCount(64 * nMoved),
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (size_t i = nFrom + nBegin; i < nFrom + nEnd; ++i)
+                                    {
+                                        const uint32_t v = m_anMovedLog[i];
+                                        std::atomic_ref<uint8_t>(anGrid[v]).store(nRegionOf(v),
+                                                                                  std::memory_order_relaxed);
+                                    }
+                                });
+    }
     m_anLoggedUpTo[nGrid] = m_anMovedLog.size();
     m_pnRegion = anGrid.data();
     // The half-edges by the region of the vertex they start at, each region's in cost order.
