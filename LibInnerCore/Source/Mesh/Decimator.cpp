@@ -702,6 +702,111 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     return !bStop.load(std::memory_order_relaxed);
 }
 
+void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound)
+{
+    // Whole lowest parts of the queue are taken, each below every key of the parts after it,
+    // until they hold as many keys as current entries are still missing; the parts are sorted
+    // and their current entries told side by side. The round is the first nWanted current
+    // entries in key order: the same entries in the same order as pops one by one, without a
+    // walk down the heap for each. Taken entries before the round's end no longer wait in the
+    // queue; those after it go back.
+    std::vector<uint64_t>& anBatch = m_anTakenKeys;
+    std::vector<uint8_t>& abCurrent = m_abTakenCurrent;
+    anBatch.clear();
+    abCurrent.clear();
+    m_anTakenParts.assign(1, 0);
+    size_t nCurrent = 0;
+    while (nCurrent < nWanted)
+    {
+        const size_t nFrom = anBatch.size(), nFirstPart = m_anTakenParts.size() - 1;
+        while (anBatch.size() - nFrom < nWanted - nCurrent)
+        {
+            const size_t nBefore = anBatch.size();
+            m_oQueue.TakeLowest(1, anBatch);
+            if (anBatch.size() == nBefore)
+                break;
+            m_anTakenParts.push_back(anBatch.size());
+        }
+        const size_t nTaken = anBatch.size() - nFrom;
+        if (nTaken == 0)
+            break;
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(m_anTakenParts.size() - 1 - nFirstPart),
+                     [&](uint32_t k)
+                     {
+                         std::sort(anBatch.begin() + std::ptrdiff_t(m_anTakenParts[nFirstPart + k]),
+                                   anBatch.begin() + std::ptrdiff_t(m_anTakenParts[nFirstPart + k + 1]));
+                     });
+        abCurrent.resize(anBatch.size());
+        const size_t nChunks = MeshSteps::nChunkCount(16 * nTaken);
+        std::vector<uint32_t> anChunkCurrent(nChunks, 0);
+        MeshSteps::ForEachChunk(
+            nTaken, nChunks,
+            [&](size_t c, size_t nBegin, size_t nEnd)
+            {
+                uint32_t n = 0;
+                for (size_t i = nFrom + nBegin; i < nFrom + nEnd; ++i)
+                {
+                    if (i + 8 < nFrom + nEnd)
+                        __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(anBatch[i + 8]))]);
+                    const uint64_t nKey = anBatch[i];
+                    // A collapsed half-edge has a NaN cost.
+                    const bool b = std::fabs(CCostQueue::fCostOf(nKey) -
+                                             m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))].fCost) < 1e-6f;
+                    abCurrent[i] = b;
+                    n += b;
+                }
+                anChunkCurrent[c] = n;
+            });
+        for (const uint32_t n : anChunkCurrent)
+            nCurrent += n;
+    }
+    // The round ends at its nWanted-th current entry, or with all that was taken.
+    size_t nEnd = anBatch.size();
+    if (nCurrent > nWanted)
+        for (size_t i = anBatch.size(), nOver = nCurrent - nWanted;; --i)
+            if (abCurrent[i - 1] && nOver-- == 0)
+            {
+                nEnd = i;
+                break;
+            }
+    const size_t nChunks = MeshSteps::nChunkCount(16 * nEnd);
+    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(nEnd, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nChunkEnd)
+                            {
+                                uint32_t n = 0;
+                                for (size_t i = nBegin; i < nChunkEnd; ++i)
+                                    n += abCurrent[i];
+                                anChunkStart[c + 1] = n;
+                            });
+    for (size_t c = 0; c < nChunks; ++c)
+        anChunkStart[c + 1] += anChunkStart[c];
+    anRound.resize(anChunkStart[nChunks]);
+    MeshSteps::ForEachChunk(nEnd, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nChunkEnd)
+                            {
+                                uint32_t nAt = anChunkStart[c];
+                                for (size_t i = nBegin; i < nChunkEnd; ++i)
+                                {
+                                    const uint64_t nKey = anBatch[i];
+                                    const uint32_t h = CCostQueue::nEdgeOf(nKey);
+                                    // Two entries of one half-edge never both match its queued cost: the word
+                                    // is read by both and written by the one that matches.
+                                    std::atomic_ref<uint32_t> nQueued(m_aEdgeStates[nPlain(h)].nQueuedCost);
+                                    if (nQueued.load(std::memory_order_relaxed) == uint32_t(nKey >> 32))
+                                        nQueued.store(nNotQueued, std::memory_order_relaxed);
+                                    if (abCurrent[i])
+                                        anRound[nAt++] = h;
+                                }
+                            });
+    if (nEnd < anBatch.size())
+    {
+        for (size_t i = nEnd; i < anBatch.size(); ++i)
+            m_oQueue.Append(anBatch[i]);
+        m_oQueue.Heapify();
+    }
+}
+
 bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 {
     if (poProgress)
@@ -763,7 +868,6 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
 
     SScratch oScratch;
     std::vector<uint32_t> anRound, anLeft, anLast, anRest;
-    std::vector<uint64_t> anBatch;
     std::vector<SScratch*> apPushLists;
     for (uint32_t nCollapses = 0; nCollapses < nAllowed && !m_oQueue.bEmpty() && !bAborted;)
     {
@@ -783,33 +887,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
                 anRound.push_back(h);
         };
         if (nWanted >= nRegionRound)
-        {
-            // A large round takes the lowest entries in bulk and sorts them: the same
-            // entries in the same order as pops one by one, without a walk down the heap
-            // for each. One part of the queue at a time, each below what is left, so that
-            // the sorts stay short. What the round does not need goes back.
-            anBatch.clear();
-            size_t i = 0;
-            for (size_t nFrom = 0; anRound.size() < nWanted; nFrom = anBatch.size())
-            {
-                m_oQueue.TakeLowest(1, anBatch);
-                if (anBatch.size() == nFrom)
-                    break;
-                std::sort(anBatch.begin() + std::ptrdiff_t(nFrom), anBatch.end());
-                for (i = nFrom; i < anBatch.size() && anRound.size() < nWanted; ++i)
-                {
-                    if (i + 8 < anBatch.size())
-                        __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(anBatch[i + 8]))]);
-                    Take(anBatch[i]);
-                }
-            }
-            if (i < anBatch.size())
-            {
-                for (; i < anBatch.size(); ++i)
-                    m_oQueue.Append(anBatch[i]);
-                m_oQueue.Heapify();
-            }
-        }
+            TakeLargeRound(nWanted, anRound);
         else
             while (anRound.size() < nWanted && !m_oQueue.bEmpty())
             {

@@ -191,6 +191,12 @@ private:
     static constexpr int nLinkHolds = 0, nLinkBroken = 1, nLinkElsewhere = 2, nLinkPassedOver = 3;
     int nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const;
     bool bCollapseEdges(IYActionProgress* poProgress);
+    // A round of at least nRegionRound half-edges into anRound, taken off the queue in bulk.
+    void TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound);
+    // Its keys taken off the queue, where each part taken ends, and whether each is current.
+    std::vector<uint64_t> m_anTakenKeys;
+    std::vector<size_t> m_anTakenParts;
+    std::vector<uint8_t> m_abTakenCurrent;
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).
     bool bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o, const std::function<bool()>& fnStop);
@@ -230,7 +236,8 @@ private:
     // A sphere around triangle (a, b, c) whose reach the bound and the rounding widen: a point
     // beyond it (bBeyondSphere) is not within the bound of the triangle, neither by its
     // corners nor by a computed closest point.
-    SSphere oBoundSphere(const TY3Vector<float>& a, const TY3Vector<float>& b, const TY3Vector<float>& c) const;
+    SSphere oBoundSphere(const TY3Vector<float>& a, const TY3Vector<float>& b,
+                         const TY3Vector<float>& c) const;
     static bool bBeyondSphere(const TY3Vector<float>& vecPoint, const SSphere& oSphere)
     {
         const float fSlack =
