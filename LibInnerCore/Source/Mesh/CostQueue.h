@@ -15,8 +15,10 @@
 // small enough to stay in the caches. The eight children of a heap node fill one 64-byte
 // line: the storage is shifted so that the first child of every node starts a line.
 
+#include "Concurrency/ForEachItem.h"
 #include "Platform/HeapReuse.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +104,110 @@ public:
         at(i) = n;
     }
 
+    // Pushes the keys of the lists, each list ascending, as one Push per key would; the lists
+    // are emptied. The keys that go into the heap are pushed one by one, on this thread; the
+    // others are chained per bucket side by side, list by list, into chunks handed out
+    // beforehand, and the chains are linked into their buckets at the end: a few steps per
+    // chain on this thread instead of a bucket append per key.
+    void PushSorted(const std::vector<std::vector<uint64_t>*>& apLists)
+    {
+        const size_t nLists = apLists.size();
+        if (nHeapSize() == 0)
+        {
+            for (std::vector<uint64_t>* pan : apLists)
+            {
+                for (const uint64_t n : *pan)
+                    Push(n);
+                pan->clear();
+            }
+            return;
+        }
+        m_aoBulk.resize(nLists);
+        for (size_t i = 0; i < nLists; ++i)
+        {
+            const std::vector<uint64_t>& an = *apLists[i];
+            size_t k = 0;
+            for (; k < an.size() && int64_t(nBucket(an[k])) <= m_nCurrent; ++k)
+                Push(an[k]);
+            m_aoBulk[i].nFrom = k;
+        }
+        // The chunks each list needs: a run of keys of one bucket fills chunks in turn.
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nLists),
+                     [&](uint32_t i)
+                     {
+                         const std::vector<uint64_t>& an = *apLists[i];
+                         SBulk& o = m_aoBulk[i];
+                         o.nChunks = 0;
+                         for (size_t k = o.nFrom; k < an.size();)
+                         {
+                             const uint32_t b = nBucket(an[k]);
+                             size_t nEnd = k + 1;
+                             while (nEnd < an.size() && nBucket(an[nEnd]) == b)
+                                 ++nEnd;
+                             o.nChunks += uint32_t((nEnd - k + nChunkEntries - 1) / nChunkEntries);
+                             k = nEnd;
+                         }
+                     });
+        // Chunk number p of all handed out: the free chunks' last ones first, then new ones.
+        size_t nAll = 0;
+        for (SBulk& o : m_aoBulk)
+        {
+            o.nFirstChunk = nAll;
+            nAll += o.nChunks;
+        }
+        const size_t nFree = std::min(nAll, m_anFreeChunks.size());
+        const uint32_t* pnFree = m_anFreeChunks.data() + (m_anFreeChunks.size() - nFree);
+        const uint32_t nNewBase = uint32_t(m_aChunks.size());
+        m_aChunks.resize(m_aChunks.size() + (nAll - nFree));
+        const auto nChunkAt = [&](size_t p)
+        { return p < nFree ? pnFree[p] : nNewBase + uint32_t(p - nFree); };
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nLists),
+                     [&](uint32_t i)
+                     {
+                         const std::vector<uint64_t>& an = *apLists[i];
+                         SBulk& o = m_aoBulk[i];
+                         o.aChains.clear();
+                         size_t p = o.nFirstChunk;
+                         for (size_t k = o.nFrom; k < an.size();)
+                         {
+                             const uint32_t b = nBucket(an[k]);
+                             SChain oChain{b, nChunkAt(p), nNoChunk, 0};
+                             for (uint32_t nPrevious = nNoChunk; k < an.size() && nBucket(an[k]) == b;)
+                             {
+                                 const uint32_t nChunk = nChunkAt(p++);
+                                 SChunk& oChunk = m_aChunks[nChunk];
+                                 oChunk.nCount = 0;
+                                 oChunk.nNext = nNoChunk;
+                                 while (oChunk.nCount < nChunkEntries && k < an.size() && nBucket(an[k]) == b)
+                                     oChunk.an[oChunk.nCount++] = an[k++];
+                                 if (nPrevious != nNoChunk)
+                                     m_aChunks[nPrevious].nNext = nChunk;
+                                 nPrevious = nChunk;
+                                 oChain.nLast = nChunk;
+                                 oChain.nKeys += oChunk.nCount;
+                             }
+                             o.aChains.push_back(oChain);
+                         }
+                     });
+        m_anFreeChunks.resize(m_anFreeChunks.size() - nFree);
+        for (size_t i = 0; i < nLists; ++i)
+        {
+            for (const SChain& o : m_aoBulk[i].aChains)
+            {
+                const uint32_t nHead = m_anHead[o.nBucket];
+                m_aChunks[o.nLast].nNext = nHead;
+                if (nHead == nNoChunk)
+                {
+                    m_anUsed[o.nBucket / 64] |= uint64_t(1) << (o.nBucket % 64);
+                    m_nUsedWords |= uint64_t(1) << (o.nBucket / 64 / 8);
+                }
+                m_anHead[o.nBucket] = o.nFirst;
+                m_nInBuckets += o.nKeys;
+            }
+            apLists[i]->clear();
+        }
+    }
+
     // Moves whole lowest parts of the queue, unordered, to the end of an until at least
     // nAtLeast keys are moved or the queue is empty: every key moved is at most every key
     // left. Taking many keys so and sorting them costs far less than popping them one by one.
@@ -149,6 +255,21 @@ private:
         uint32_t nCount;
         uint64_t an[nChunkEntries];
     };
+
+    // Per list of a bulk push: where its keys for the buckets start, its chunks (how many,
+    // and the first of them among all handed out) and the chains it made.
+    struct SChain
+    {
+        uint32_t nBucket, nFirst, nLast, nKeys;
+    };
+    struct SBulk
+    {
+        size_t nFrom = 0;
+        uint32_t nChunks = 0;
+        size_t nFirstChunk = 0;
+        std::vector<SChain> aChains;
+    };
+    std::vector<SBulk> m_aoBulk;
 
     size_t nHeapSize() const { return m_an.size() - m_nPad; }
     uint64_t& at(size_t i) { return m_an[m_nPad + i]; }

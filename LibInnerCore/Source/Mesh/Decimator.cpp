@@ -519,15 +519,27 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     size_t nEdges = 0;
     for (const SScratch* po : apLists)
         nEdges += po->anPush.size();
-    if (nEdges < nParallelPushes || apLists.size() == 1)
+    // On a pool worker the lists run one after the other: the bulk push would only add the sorts.
+    if (nEdges < nParallelPushes || apLists.size() == 1 || YThreadPool::bOnWorker())
+    {
         for (SScratch* po : apLists)
             ClaimList(*po);
-    else
-        YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
-                     [&](uint32_t i) { ClaimList(*apLists[i]); });
-    for (const SScratch* po : apLists)
-        for (const uint64_t nKey : po->anPushKeys)
-            m_oQueue.Push(nKey);
+        for (const SScratch* po : apLists)
+            for (const uint64_t nKey : po->anPushKeys)
+                m_oQueue.Push(nKey);
+        return;
+    }
+    // Many: each list's keys sorted beside its claims, and pushed in bulk.
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
+                 [&](uint32_t i)
+                 {
+                     ClaimList(*apLists[i]);
+                     std::sort(apLists[i]->anPushKeys.begin(), apLists[i]->anPushKeys.end());
+                 });
+    m_apSortedKeys.clear();
+    for (SScratch* po : apLists)
+        m_apSortedKeys.push_back(&po->anPushKeys);
+    m_oQueue.PushSorted(m_apSortedKeys);
 }
 
 void CMeshIOData::CDecimator::FillQueue()
@@ -924,6 +936,14 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         ++m_nRound;
     }
     WriteBackFaces();
+    // The remembered points' lists, one allocation each, freed side by side rather than by
+    // the destructor on this thread.
+    MeshSteps::ForEachChunk(m_aaPoints.size(), MeshSteps::nChunkCount(16 * m_aaPoints.size()),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t f = nBegin; f < nEnd; ++f)
+                                    std::vector<TY3Vector<float>>().swap(m_aaPoints[f]);
+                            });
     if (bAborted)
         return false;
     const uint32_t nCollapses = m_nDone.load(std::memory_order_relaxed);

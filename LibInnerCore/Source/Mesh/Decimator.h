@@ -259,6 +259,7 @@ private:
     void PushAll(const std::vector<SScratch*>& apLists);
     // Fewer pushes than this are claimed on the calling thread.
     static constexpr size_t nParallelPushes = 8192;
+    std::vector<std::vector<uint64_t>*> m_apSortedKeys;
     std::vector<SEdgeState> m_aEdgeStates;
     // Per half-edge (plain count): its collapse and its twin's end at the same target.
     std::vector<uint8_t> m_abTwinAlike;

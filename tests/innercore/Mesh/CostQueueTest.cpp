@@ -168,3 +168,58 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
         ExpectDrainsInOrder(oQueue, oReference);
     }
 }
+
+// Pushing sorted lists in bulk on the pool acts as pushing their keys one by one: keys below,
+// into and above the lowest bucket, runs longer than a chunk in one bucket, empty lists, an
+// empty queue, and chunks freed by earlier refills taken again.
+TEST(CostQueue, BulkPushesOfSortedListsPopLikeAnOrderedSet)
+{
+    struct SCase
+    {
+        const char* szCase;
+        uint32_t nCostRange;
+        bool bEveryMagnitude;
+    };
+    const SCase aCases[] = {
+        {"few buckets, long runs of one bucket", 12, false},
+        {"costs of every magnitude", 1, true},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szCase);
+        std::mt19937 oRandom(5);
+        std::multiset<uint64_t> oReference;
+        CCostQueue oQueue;
+        oQueue.Reset(16);
+        const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
+        std::vector<std::vector<uint64_t>> aanLists(9);
+        std::vector<std::vector<uint64_t>*> apLists;
+        for (std::vector<uint64_t>& an : aanLists)
+            apLists.push_back(&an);
+        for (int nStep = 0; nStep < 200; ++nStep)
+        {
+            for (std::vector<uint64_t>& an : aanLists)
+            {
+                for (uint32_t i = 0, n = oRandom() % 4 == 0 ? 0 : oRandom() % 240; i < n; ++i)
+                {
+                    an.push_back(nRandomKey());
+                    oReference.insert(an.back());
+                }
+                std::sort(an.begin(), an.end());
+            }
+            oQueue.PushSorted(apLists);
+            for (const std::vector<uint64_t>& an : aanLists)
+                ASSERT_TRUE(an.empty());
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+            // Drained whole now and then, so that the next bulk push finds an empty queue.
+            for (uint32_t i = 0, n = nStep % 10 == 9 ? ~0u : oRandom() % 600; i < n && !oReference.empty();
+                 ++i)
+            {
+                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+        }
+        ExpectDrainsInOrder(oQueue, oReference);
+    }
+}
