@@ -575,10 +575,31 @@ void CMeshIOData::CDecimator::FillQueue()
                                         }
                             });
     m_oQueue.Reset(3 * nFaces);
-    for (const std::vector<uint64_t>& anKeys : aanKeys)
-        for (const uint64_t nKey : anKeys)
-            m_oQueue.Append(nKey);
-    m_oQueue.Heapify();
+    if (nChunks == 1 || YThreadPool::bOnWorker())
+    {
+        for (const std::vector<uint64_t>& anKeys : aanKeys)
+            for (const uint64_t nKey : anKeys)
+                m_oQueue.Append(nKey);
+        m_oQueue.Heapify();
+        return;
+    }
+    // Side by side: each chunk's keys sorted, the lowest of all pushed first so that the
+    // queue has its lowest bucket, then the rest in bulk.
+    std::vector<std::vector<uint64_t>*> apKeys;
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks),
+                 [&](uint32_t c) { std::sort(aanKeys[c].begin(), aanKeys[c].end()); });
+    std::vector<uint64_t>* panLowest = nullptr;
+    for (std::vector<uint64_t>& anKeys : aanKeys)
+    {
+        if (!anKeys.empty() && (!panLowest || anKeys.front() < panLowest->front()))
+            panLowest = &anKeys;
+        apKeys.push_back(&anKeys);
+    }
+    if (!panLowest)
+        return;
+    m_oQueue.Push(panLowest->front());
+    panLowest->erase(panLowest->begin());
+    m_oQueue.PushSorted(apKeys);
 }
 
 bool CMeshIOData::CDecimator::bPassedOver(uint32_t h) const
