@@ -34,6 +34,23 @@ bool CMeshIOData::bSimplify(IYActionProgress* poProgress, const CVoxelSize& oVox
 
 using namespace Decimation;
 
+namespace
+{
+
+// Where each chunk of a pass over [0, n) in nChunks starts writing, when chunk c writes
+// fnCount(nBegin, nEnd) entries: the counts are made side by side, the last entry is the total.
+template <class FCount> std::vector<uint32_t> anChunkStarts(size_t n, size_t nChunks, FCount fnCount)
+{
+    std::vector<uint32_t> anStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(
+        n, nChunks, [&](size_t c, size_t nBegin, size_t nEnd) { anStart[c + 1] = fnCount(nBegin, nEnd); });
+    for (size_t c = 0; c < nChunks; ++c)
+        anStart[c + 1] += anStart[c];
+    return anStart;
+}
+
+} // namespace
+
 double CMeshIOData::CDecimator::SQuadric::dError(const TY3Vector<float>& vec) const
 {
     const double x = vec.x, y = vec.y, z = vec.z;
@@ -199,16 +216,14 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
                     if (anFirstCorner[o.anVertices[j]] == 3 * t + j)
                         fnVisit(o.anVertices[j]);
     };
-    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
-    MeshSteps::ForEachChunk(nTriangles, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t n = 0;
-                                ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
-                                anChunkStart[c + 1] = n;
-                            });
-    for (size_t c = 0; c < nChunks; ++c)
-        anChunkStart[c + 1] += anChunkStart[c];
+    const std::vector<uint32_t> anChunkStart =
+        anChunkStarts(nTriangles, nChunks,
+                      [&](size_t nBegin, size_t nEnd)
+                      {
+                          uint32_t n = 0;
+                          ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
+                          return n;
+                      });
     m_anMeshVertex = Platform::aFreshVector<uint32_t>(anChunkStart[nChunks]);
     m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(anChunkStart[nChunks]);
     MeshSteps::ForEachChunk(nTriangles, nChunks,
@@ -233,17 +248,14 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // fills its part from where the chunks before it end.
     const size_t nTriangles = aTriangles.size();
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
-    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
-    MeshSteps::ForEachChunk(nTriangles, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t n = 0;
-                                for (size_t t = nBegin; t < nEnd; ++t)
-                                    n += aTriangles[t].nKey != nDeletedTag;
-                                anChunkStart[c + 1] = n;
-                            });
-    for (size_t c = 0; c < nChunks; ++c)
-        anChunkStart[c + 1] += anChunkStart[c];
+    const std::vector<uint32_t> anChunkStart = anChunkStarts(nTriangles, nChunks,
+                                                             [&](size_t nBegin, size_t nEnd)
+                                                             {
+                                                                 uint32_t n = 0;
+                                                                 for (size_t t = nBegin; t < nEnd; ++t)
+                                                                     n += aTriangles[t].nKey != nDeletedTag;
+                                                                 return n;
+                                                             });
     const size_t nLive = anChunkStart[nChunks];
     m_aFaces = Platform::aFreshVector<SFace>(nLive);
     m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
@@ -803,17 +815,14 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
                 break;
             }
     const size_t nChunks = MeshSteps::nChunkCount(16 * nEnd);
-    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
-    MeshSteps::ForEachChunk(nEnd, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nChunkEnd)
-                            {
-                                uint32_t n = 0;
-                                for (size_t i = nBegin; i < nChunkEnd; ++i)
-                                    n += abCurrent[i];
-                                anChunkStart[c + 1] = n;
-                            });
-    for (size_t c = 0; c < nChunks; ++c)
-        anChunkStart[c + 1] += anChunkStart[c];
+    const std::vector<uint32_t> anChunkStart = anChunkStarts(nEnd, nChunks,
+                                                             [&](size_t nBegin, size_t nChunkEnd)
+                                                             {
+                                                                 uint32_t n = 0;
+                                                                 for (size_t i = nBegin; i < nChunkEnd; ++i)
+                                                                     n += abCurrent[i];
+                                                                 return n;
+                                                             });
     anRound.resize(anChunkStart[nChunks]);
     MeshSteps::ForEachChunk(nEnd, nChunks,
                             [&](size_t c, size_t nBegin, size_t nChunkEnd)
