@@ -1,11 +1,13 @@
-// The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +2, -2 and +8
-// voxels, on the whole pool (one worker per usable core) and on one worker (at 1024 on the
-// pool only, for the growth per doubling), against the memory floor of a copy of the field's
-// bytes; and the smooth merge of two overlapping bunnies. VdbOffsets.cpp times OpenVDB on the
-// same bunny.
+// The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +-1, +-2, +8
+// and +-16 voxels, on the whole pool (one worker per usable core) and on one worker, against
+// the memory floor of a copy of the field's bytes; the growth of its time per doubling of the
+// side (256, 512, 1024); and the smooth merge of two overlapping bunnies. VdbOffsets.cpp times
+// OpenVDB on the same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
 #include "BenchBunny.h"
+#include "BenchRatio.h"
+#include "BunnyOffset.h"
 
 #include "DensityField/DensityField.h"
 #include "Framework/Recipe.h"
@@ -20,7 +22,32 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+std::function<bool()> BunnyOffset::fnOffset(int nSide, int nVoxels, bool bSingle)
+{
+    BenchBunny::UsePoolOfUsableCores();
+    auto poInstance = std::make_shared<Kv::CDensityInstance>(BenchBunny::poBunnyField(nSide), nullptr);
+    return [poInstance, nVoxels, bSingle]
+    {
+        bool bDone = false;
+        BenchBunny::RunOnPool(bSingle,
+                              [&]
+                              {
+                                  Kv::COffset oOffset;
+                                  oOffset.m_iDistance = nVoxels * 18918;
+                                  auto po = oOffset.poOffsetField(poInstance, nullptr, false);
+                                  bDone = po != nullptr;
+                                  benchmark::DoNotOptimize(po.get());
+                              });
+        return bDone;
+    };
+}
 
 namespace
 {
@@ -29,27 +56,80 @@ void BM_OffsetBunny(benchmark::State& oState)
 {
     BenchBunny::UsePoolOfUsableCores();
     auto poField = BenchBunny::poBunnyField(int(oState.range(0)));
-    auto poInstance = std::make_shared<Kv::CDensityInstance>(poField, nullptr);
-    const int iUnits = int(oState.range(1)) * 18918;
+    const auto fnOffset =
+        BunnyOffset::fnOffset(int(oState.range(0)), int(oState.range(1)), oState.range(2) == 1);
     for (auto _ : oState)
-        BenchBunny::RunOnPool(oState.range(2) == 1,
-                              [&]
-                              {
-                                  Kv::COffset oOffset;
-                                  oOffset.m_iDistance = iUnits;
-                                  auto po = oOffset.poOffsetField(poInstance, nullptr, false);
-                                  if (!po)
-                                      oState.SkipWithError("offset failed");
-                                  benchmark::DoNotOptimize(po.get());
-                              });
+        if (!fnOffset())
+            oState.SkipWithError("offset failed");
     oState.counters["MB"] = double(poField->nMemoryBytes()) / 1e6;
 }
 BENCHMARK(BM_OffsetBunny)
-    ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
-    // The growth rows: each doubling of the side on the whole pool.
-    ->Args({1024, 2, 0})
-    ->Args({1024, -2, 0})
-    ->Args({1024, 8, 0})
+    ->ArgsProduct({{256, 512}, {1, -1, 2, -2, 8, 16, -16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The growth per doubling: the offset by the same voxel count at 256, 512 and 1024 voxels along
+// the side, on the whole pool or one worker (arguments: distance in voxels, 1 for one worker),
+// five rounds of the three sizes
+// in turn, the median of each. Counters: ms_256, ms_512, ms_1024 and the factors x512 (512 over
+// 256) and x1024 (1024 over 512), with the load. The 1024 bunny needs several GB: its size is
+// left out (ms_1024 and x1024 are 0) when the memory available at the start is less than twelve
+// times the 512 field's bytes times the four of a doubling.
+double dAvailableBytes()
+{
+    std::ifstream o("/proc/meminfo");
+    std::string strKey;
+    double dKb = 0;
+    while (o >> strKey >> dKb)
+    {
+        if (strKey == "MemAvailable:")
+            return dKb * 1024;
+        o.ignore(64, '\n');
+    }
+    return 0;
+}
+
+void BM_OffsetGrowthBunny(benchmark::State& oState)
+{
+    BenchBunny::UsePoolOfUsableCores();
+    const int nVoxels = int(oState.range(0));
+    const bool bSingle = oState.range(1) == 1;
+    std::vector<int> anSides = {256, 512};
+    const double dNeed = 12.0 * 4.0 * double(BenchBunny::poBunnyField(512)->nMemoryBytes());
+    if (dAvailableBytes() >= dNeed)
+        anSides.push_back(1024);
+    std::vector<std::function<bool()>> afnOffsets;
+    for (const int n : anSides)
+        afnOffsets.push_back(BunnyOffset::fnOffset(n, nVoxels, bSingle));
+    std::vector<BenchRatio::STimes> aoTimes(anSides.size());
+    BenchRatio::CountMachineAtStart(oState);
+    double dLoadMax = 0;
+    for (auto _ : oState)
+        for (int i = 0; i < 5; ++i)
+        {
+            dLoadMax = std::max(dLoadMax, BenchRatio::dLoadAverage());
+            for (size_t k = 0; k < anSides.size(); ++k)
+            {
+                const auto t0 = std::chrono::steady_clock::now();
+                if (!afnOffsets[k]())
+                    oState.SkipWithError("offset failed");
+                aoTimes[k].ad.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            }
+        }
+    std::vector<double> adMedian;
+    for (BenchRatio::STimes& o : aoTimes)
+        adMedian.push_back(o.dMedian());
+    oState.counters["ms_256"] = adMedian[0];
+    oState.counters["ms_512"] = adMedian[1];
+    oState.counters["x512"] = adMedian[1] / adMedian[0];
+    oState.counters["ms_1024"] = adMedian.size() > 2 ? adMedian[2] : 0;
+    oState.counters["x1024"] = adMedian.size() > 2 ? adMedian[2] / adMedian[1] : 0;
+    oState.counters["load_max"] = dLoadMax;
+}
+BENCHMARK(BM_OffsetGrowthBunny)
+    ->ArgsProduct({{1, -1, 2, -2, 8, 16, -16}, {0, 1}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -2,12 +2,16 @@
 // the same distance (narrow band wide enough for it), dilation and erosion of the interior
 // mask by the same voxel count, and the union of two level sets moved as the merge's are;
 // each in a TBB arena of the pool's thread count or of one thread. Building the grids from
-// the mesh and copying them before a destructive operation are not timed.
+// the mesh and copying them before a destructive operation are not timed. The ratio rows time
+// our offset and a peer in turn within one run (BenchRatio.h): five rounds, the medians with
+// their spread and the load.
 //   arguments as there
 
 #ifdef PLEXA_HAVE_OPENVDB
 
 #include "BenchBunny.h"
+#include "BenchRatio.h"
+#include "BunnyOffset.h"
 
 #include "Concurrency/ThreadPool.h"
 
@@ -52,29 +56,41 @@ int nThreads(const benchmark::State& oState, int iArgument)
     return oState.range(iArgument) == 1 ? 1 : int(YThreadPool::poGlobal()->nThreadCount());
 }
 
+// The level-set offset of a copy of poGrid by d voxels.
+void LevelSetOffset(openvdb::FloatGrid& oGrid, int d)
+{
+    openvdb::tools::LevelSetFilter<openvdb::FloatGrid> oFilter(oGrid);
+    // A negative offset moves the surface outward.
+    oFilter.offset(-float(d) * float(oGrid.voxelSize()[0]));
+}
+
+// The interior mask dilated (d > 0) or eroded by |d| voxels.
+void MaskMorphology(openvdb::BoolGrid& oMask, int d)
+{
+    if (d > 0)
+        openvdb::tools::dilateActiveValues(oMask.tree(), d, openvdb::tools::NN_FACE_EDGE_VERTEX,
+                                           openvdb::tools::IGNORE_TILES);
+    else
+        openvdb::tools::erodeActiveValues(oMask.tree(), -d, openvdb::tools::NN_FACE_EDGE_VERTEX,
+                                          openvdb::tools::IGNORE_TILES);
+}
+
 void BM_VdbLevelSetOffsetBunny(benchmark::State& oState)
 {
     const int d = int(oState.range(1));
     auto poGrid = poBunnyLevelSet(int(oState.range(0)), float(std::abs(d) + 3));
-    const float fVoxel = float(poGrid->voxelSize()[0]);
     tbb::task_arena oArena(nThreads(oState, 2));
     for (auto _ : oState)
     {
         oState.PauseTiming();
         auto poCopy = poGrid->deepCopy();
         oState.ResumeTiming();
-        oArena.execute(
-            [&]
-            {
-                openvdb::tools::LevelSetFilter<openvdb::FloatGrid> oFilter(*poCopy);
-                // A negative offset moves the surface outward.
-                oFilter.offset(-float(d) * fVoxel);
-            });
+        oArena.execute([&] { LevelSetOffset(*poCopy, d); });
         benchmark::DoNotOptimize(poCopy.get());
     }
 }
 BENCHMARK(BM_VdbLevelSetOffsetBunny)
-    ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
+    ->ArgsProduct({{256, 512}, {1, -1, 2, -2, 8, 16, -16}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -89,21 +105,56 @@ void BM_VdbMaskMorphologyBunny(benchmark::State& oState)
         oState.PauseTiming();
         auto poCopy = poMask->deepCopy();
         oState.ResumeTiming();
-        oArena.execute(
-            [&]
-            {
-                if (d > 0)
-                    openvdb::tools::dilateActiveValues(poCopy->tree(), d, openvdb::tools::NN_FACE_EDGE_VERTEX,
-                                                       openvdb::tools::IGNORE_TILES);
-                else
-                    openvdb::tools::erodeActiveValues(poCopy->tree(), -d, openvdb::tools::NN_FACE_EDGE_VERTEX,
-                                                      openvdb::tools::IGNORE_TILES);
-            });
+        oArena.execute([&] { MaskMorphology(*poCopy, d); });
         benchmark::DoNotOptimize(poCopy.get());
     }
 }
 BENCHMARK(BM_VdbMaskMorphologyBunny)
-    ->ArgsProduct({{256, 512}, {2, -2, 8}, {0, 1}})
+    ->ArgsProduct({{256, 512}, {1, -1, 2, -2, 8, 16, -16}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Our offset against the level-set offset (argument 3 is 0) or the mask's dilation or
+// erosion (1), in turn; ratio = peer time / ours.
+void BM_OffsetVsVdbBunny(benchmark::State& oState)
+{
+    const int n = int(oState.range(0)), d = int(oState.range(1));
+    const bool bSingle = oState.range(2) == 1, bMask = oState.range(3) == 1;
+    const auto fnOurs = BunnyOffset::fnOffset(n, d, bSingle);
+    auto poGrid = poBunnyLevelSet(n, bMask ? 3.0f : float(std::abs(d) + 3));
+    openvdb::BoolGrid::Ptr poMask = bMask ? openvdb::tools::sdfInteriorMask(*poGrid) : nullptr;
+    openvdb::FloatGrid::Ptr poGridCopy;
+    openvdb::BoolGrid::Ptr poMaskCopy;
+    tbb::task_arena oArena(nThreads(oState, 2));
+    BenchRatio::RunRatio(
+        oState, 5,
+        [&]
+        {
+            if (bMask)
+                poMaskCopy = poMask->deepCopy();
+            else
+                poGridCopy = poGrid->deepCopy();
+        },
+        [&]
+        {
+            if (!fnOurs())
+                oState.SkipWithError("offset failed");
+        },
+        [&]
+        {
+            oArena.execute(
+                [&]
+                {
+                    if (bMask)
+                        MaskMorphology(*poMaskCopy, d);
+                    else
+                        LevelSetOffset(*poGridCopy, d);
+                });
+        });
+}
+BENCHMARK(BM_OffsetVsVdbBunny)
+    ->ArgsProduct({{256, 512}, {1, -1, 2, -2, 8, 16, -16}, {0, 1}, {0, 1}})
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

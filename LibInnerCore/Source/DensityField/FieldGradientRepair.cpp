@@ -18,6 +18,10 @@
 // row of the copy as a sweep would read it is the source's row with the rescaled voxels of
 // the sweeps laid over it; once both sweeps are done they go into the copy, each grain by one
 // task, so no thread waits on another's brick lock or reads a brick another one writes.
+//
+// A row reads five source rows, and the rows of a block read each other's: each thread keeps
+// the source rows it read last, by (y, z), over the hull of their row's runs, and reads a
+// row again only when it lost it or needs columns beyond it.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -28,6 +32,7 @@
 #include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -237,9 +242,11 @@ private:
 class CSweep
 {
 public:
-    CSweep(const CDensityField& oSource, CRowWrites& oWrites, int iDir, const CActiveGrains& oActive)
+    // nRepair tells this repair's source rows from those a thread kept from another one.
+    CSweep(const CDensityField& oSource, CRowWrites& oWrites, int iDir, const CActiveGrains& oActive,
+           uint64_t nRepair)
         : m_oSource(oSource), m_oWrites(oWrites), m_iDir(iDir), m_iSweep(iDir > 0 ? 0 : 1),
-          m_B(oSource.oBoundingBox()), m_oActive(oActive)
+          m_B(oSource.oBoundingBox()), m_oActive(oActive), m_nRepair(nRepair)
     {
         // The voxels visited, as in one pass in scan order: forward from min + 1 to max - 1,
         // backward from max - 2 down to min.
@@ -334,11 +341,25 @@ public:
     }
 
 private:
+    // A source row a thread read: the repair, the row, its first column and its values.
+    struct SKeptRow
+    {
+        uint64_t nRepair = 0;
+        int y = 0, z = 0, x0 = 0;
+        std::vector<TDensity> at;
+    };
+
     // Scratch rows of one thread, kept between rows.
     struct SRows
     {
+        // The source rows kept, by y mod 16 and z mod 4: the five rows one row reads never
+        // share a place.
+        std::array<SKeptRow, 64> aoKept;
         // The source's row, the rows before and after it in y, and before and after in z.
-        std::vector<TDensity> atSource, atSourceYBack, atSourceYAhead, atSourceZBack, atSourceZAhead;
+        const TDensity *atSource = nullptr, *atSourceYBack = nullptr, *atSourceYAhead = nullptr,
+                       *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
+        // The columns [x0, x1) the source rows of the current row are read over when not kept.
+        int xHull0 = 0, xHull1 = 0;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
         // The voxels rescaled (x and value), kept with the row once it is done.
@@ -355,6 +376,8 @@ private:
         if (r.aRuns.empty())
             return true;
         r.aiWritten.clear();
+        r.xHull0 = r.aRuns.front().first - 1;
+        r.xHull1 = r.aRuns.back().second + 1;
         for (const auto& [x0, x1] : r.aRuns)
             Run(r, y, z, x0, x1);
         if (!r.aiWritten.empty())
@@ -362,30 +385,46 @@ private:
         return true;
     }
 
+    // The source's row (y, z) from column x0 on over n columns: a row kept, or read over the
+    // current row's hull (and kept) when none holds those columns.
+    const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0, int n, int y,
+                               int z) const
+    {
+        SKeptRow& o = r.aoKept[size_t((y & 15) | (z & 3) << 4)];
+        if (o.nRepair != m_nRepair || o.y != y || o.z != z || x0 < o.x0 ||
+            int64_t(x0) + n > int64_t(o.x0) + int64_t(o.at.size()))
+        {
+            o.nRepair = m_nRepair;
+            o.y = y;
+            o.z = z;
+            o.x0 = std::min(x0, r.xHull0);
+            o.at.resize(size_t(std::max(x0 + n, r.xHull1) - o.x0));
+            oSource.GetRow({o.x0, y, z}, int(o.at.size()), o.at.data());
+        }
+        return o.at.data() + (x0 - o.x0);
+    }
+
     // The voxels [x0, x1) of the row (y, z), in the sweep's order; the rows are read over
     // one voxel more on either side.
     void Run(SRows& r, int y, int z, int x0, int x1)
     {
         const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
-        for (auto* pa : {&r.atSource, &r.atSourceYBack, &r.atSourceYAhead, &r.atSourceZBack,
-                         &r.atSourceZAhead, &r.atCopy, &r.atCopyYBack, &r.atCopyZBack})
-            pa->resize(size_t(nRow));
         // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
         {
             CDensityField::CReadAccessor oSource(m_oSource);
             auto& atAbove = m_iDir > 0 ? r.atSourceYAhead : r.atSourceYBack;
             auto& atBelow = m_iDir > 0 ? r.atSourceYBack : r.atSourceYAhead;
-            oSource.GetRow({iRowX0, y + 1, z}, nRow, atAbove.data());
-            oSource.GetRow({iRowX0, y, z}, nRow, r.atSource.data());
-            oSource.GetRow({iRowX0, y - 1, z}, nRow, atBelow.data());
-            oSource.GetRow({iRowX0, y, z - m_iDir}, nRow, r.atSourceZBack.data());
-            oSource.GetRow({iRowX0, y, z + m_iDir}, nRow, r.atSourceZAhead.data());
+            atAbove = pSourceRow(r, oSource, iRowX0, nRow, y + 1, z);
+            r.atSource = pSourceRow(r, oSource, iRowX0, nRow, y, z);
+            atBelow = pSourceRow(r, oSource, iRowX0, nRow, y - 1, z);
+            r.atSourceZBack = pSourceRow(r, oSource, iRowX0, nRow, y, z - m_iDir);
+            r.atSourceZAhead = pSourceRow(r, oSource, iRowX0, nRow, y, z + m_iDir);
         }
         // The copy's rows: the source's with what the sweeps rescaled there so far (this
         // sweep has not reached this row yet).
-        r.atCopy = r.atSource;
-        r.atCopyYBack = r.atSourceYBack;
-        r.atCopyZBack = r.atSourceZBack;
+        r.atCopy.assign(r.atSource, r.atSource + nRow);
+        r.atCopyYBack.assign(r.atSourceYBack, r.atSourceYBack + nRow);
+        r.atCopyZBack.assign(r.atSourceZBack, r.atSourceZBack + nRow);
         m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
         m_oWrites.Overlay(m_iSweep, y - m_iDir, z, iRowX0, nRow, r.atCopyYBack.data());
         m_oWrites.Overlay(m_iSweep, y, z - m_iDir, iRowX0, nRow, r.atCopyZBack.data());
@@ -399,9 +438,8 @@ private:
             unsigned d = 0;
             for (ptrdiff_t j = i0; j < i0 + 8; ++j)
             {
-                const unsigned h = r.atSource[size_t(j)];
-                d |= (h ^ r.atSource[size_t(j - m_iDir)]) | (h ^ r.atSourceYBack[size_t(j)]) |
-                     (h ^ r.atSourceZBack[size_t(j)]);
+                const unsigned h = r.atSource[j];
+                d |= (h ^ r.atSource[j - m_iDir]) | (h ^ r.atSourceYBack[j]) | (h ^ r.atSourceZBack[j]);
             }
             return d == 0;
         };
@@ -461,7 +499,11 @@ private:
     int m_nX, m_nY, m_nZ;
     int m_iLowX; // the first x of the sweep's range
     const CActiveGrains& m_oActive;
+    const uint64_t m_nRepair;
 };
+
+// Numbers the repairs, so that no thread takes another repair's source rows for its own.
+std::atomic<uint64_t> s_nRepairs{0};
 } // namespace
 
 std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDensityField& oField)
@@ -475,8 +517,9 @@ std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDens
             return poCopy;
         const CActiveGrains oActive(oField);
         CRowWrites oWrites(B);
-        if (!CSweep(oField, oWrites, 1, oActive).bRun() || !CSweep(oField, oWrites, -1, oActive).bRun() ||
-            !oWrites.bWriteInto(*poCopy))
+        const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
+        if (!CSweep(oField, oWrites, 1, oActive, nRepair).bRun() ||
+            !CSweep(oField, oWrites, -1, oActive, nRepair).bRun() || !oWrites.bWriteInto(*poCopy))
             return nullptr;
     }
     catch (const std::bad_alloc&)
