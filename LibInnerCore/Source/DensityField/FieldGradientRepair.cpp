@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -370,8 +371,12 @@ private:
 
     bool bRow(int y, int z)
     {
-        thread_local SRows s_oRows;
-        SRows& r = s_oRows;
+        // Reached through a pointer: a callee given the thread-local's own address would look
+        // it up again at every use.
+        thread_local std::unique_ptr<SRows> s_poRows;
+        if (!s_poRows)
+            s_poRows = std::make_unique<SRows>();
+        SRows& r = *s_poRows;
         m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, r.aRuns);
         if (r.aRuns.empty())
             return true;
