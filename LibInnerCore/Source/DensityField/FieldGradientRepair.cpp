@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -438,13 +439,18 @@ private:
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
         // Whether the eight voxels from index i0 on all hold the densities of the neighbours
         // the sweep has passed: the voxels are then left as they are.
+        // The eight densities are compared as two 64-bit words per row.
         auto bFlat = [&](ptrdiff_t i0)
         {
-            unsigned d = 0;
-            for (ptrdiff_t j = i0; j < i0 + 8; ++j)
+            uint64_t d = 0;
+            for (ptrdiff_t j = i0; j < i0 + 8; j += 4)
             {
-                const unsigned h = r.atSource[j];
-                d |= (h ^ r.atSource[j - m_iDir]) | (h ^ r.atSourceYBack[j]) | (h ^ r.atSourceZBack[j]);
+                uint64_t h, hBack, hY, hZ;
+                std::memcpy(&h, r.atSource + j, sizeof h);
+                std::memcpy(&hBack, r.atSource + j - m_iDir, sizeof hBack);
+                std::memcpy(&hY, r.atSourceYBack + j, sizeof hY);
+                std::memcpy(&hZ, r.atSourceZBack + j, sizeof hZ);
+                d |= (h ^ hBack) | (h ^ hY) | (h ^ hZ);
             }
             return d == 0;
         };
