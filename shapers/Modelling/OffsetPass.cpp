@@ -15,6 +15,7 @@
 #include "Concurrency/ThreadPool.h"
 #include "Modelling/ShaperArguments.h"
 #include "Runtime/ActionProgress.h"
+#include "Simd/FastCopy.h"
 #include "Simd/OffsetKernels.h"
 #include "Simd/StoreStreaming.h"
 #include "SparseGrid/GridWalk.h"
@@ -471,7 +472,7 @@ private:
             int32_t* pRow = pRing(0, y);
             TRuns& aWritten = m_aoSpans[0].aWritten[size_t(y)];
             for (const SSpan& o : aWritten)
-                std::fill(pRow + o.lo, pRow + o.hi, m_o.m_iFar);
+                YFastFill32(pRow + o.lo, uint32_t(m_o.m_iFar), uint64_t(o.hi - o.lo));
             aWritten.clear();
             m_aoSpans[0].aLive[size_t(y)].clear();
 
