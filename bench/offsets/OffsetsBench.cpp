@@ -68,13 +68,7 @@ BENCHMARK(BM_OffsetBunny)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The growth per doubling: the offset by the same voxel count at 256, 512 and 1024 voxels along
-// the side, on the whole pool or one worker (arguments: distance in voxels, 1 for one worker),
-// five rounds of the three sizes
-// in turn, the median of each. Counters: ms_256, ms_512, ms_1024 and the factors x512 (512 over
-// 256) and x1024 (1024 over 512), with the load. The 1024 bunny needs several GB: its size is
-// left out (ms_1024 and x1024 are 0) when the memory available at the start is less than twelve
-// times the 512 field's bytes times the four of a doubling.
+// The memory available to new allocations, from the kernel (0 when it cannot be read).
 double dAvailableBytes()
 {
     std::ifstream o("/proc/meminfo");
@@ -89,6 +83,12 @@ double dAvailableBytes()
     return 0;
 }
 
+// The growth per doubling: the offset by the same voxel count at 256, 512 and 1024 voxels along
+// the side, on the whole pool or one worker (arguments: distance in voxels, 1 for one worker),
+// five rounds of the three sizes in turn, the median of each. Counters: ms_256, ms_512, ms_1024
+// and the factors x512 (512 over 256) and x1024 (1024 over 512), with the load. The 1024 size
+// is left out (ms_1024 and x1024 are 0) when the memory available at the start is less than
+// twelve times the 512 field's bytes times the four of a doubling.
 void BM_OffsetGrowthBunny(benchmark::State& oState)
 {
     BenchBunny::UsePoolOfUsableCores();
