@@ -78,9 +78,14 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     constexpr uint32_t nUnused = UINT32_MAX;
     const size_t nTriangleBytes = std::max(
         {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
+    // The triangles alone, of more than one solid, are reordered from a copy that the keys
+    // pass writes beside the parents it reads; otherwise the copies take the block's start.
+    const bool bTrianglesAlone = aTriangleUVs.empty() && aTriangleMaterials.empty() && aPrimalEdges.empty();
+    const size_t nParentBytes = (n * sizeof(uint32_t) + 63) / 64 * 64;
     // The weld's working memory serves when it is large enough; it goes in any case.
     const size_t nWorkingBytes =
-        std::max(n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)));
+        std::max({n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)),
+                  bTrianglesAlone ? nParentBytes + nTriangles * sizeof(CTriangle) : 0});
     std::unique_ptr<std::byte[]> abWorking = oSpareMemory.abTake(nWorkingBytes);
     if (!abWorking)
         abWorking = aFreshArray<std::byte>(nWorkingBytes);
@@ -276,8 +281,13 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     { return nKey == nDeletedTag ? size_t(nSolids) : size_t(nKey); };
     std::vector<uint32_t> anPlaces(nPlaceStride * nOrderChunks, 0);
     std::atomic<bool> bSorted{true};
-    // Without per-triangle arrays beside the triangles, a key is one store.
-    const bool bKeysBeside = !aTriangleUVs.empty() || !aTriangleMaterials.empty() || !aPrimalEdges.empty();
+    // Without per-triangle arrays beside the triangles, a key is one store. With more than
+    // one solid their order most likely changes: each triangle then goes with its key to a
+    // copy, which the reorder scatters back, and the triangles are left as they are until
+    // then (one pass over them fewer than a copy made after the keys).
+    const bool bKeysBeside = !bTrianglesAlone;
+    CTriangle* const aKeyedCopy =
+        bTrianglesAlone && nSolids > 1 ? reinterpret_cast<CTriangle*>(abWorking.get() + nParentBytes) : nullptr;
     if (!bForEachChunk(
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
@@ -295,8 +305,15 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                             &anParent[std::min<size_t>(aTriangles[t + nAhead].anVertices[0], n - 1)]);
                     uint32_t nKey = aTriangles[t].nKey;
                     if (nKey != nDeletedTag)
-                    {
                         nKey = aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
+                    if (aKeyedCopy)
+                    {
+                        CTriangle o = aTriangles[t];
+                        o.nKey = nKey;
+                        std::memcpy(static_cast<void*>(aKeyedCopy + t), &o, sizeof(CTriangle));
+                    }
+                    else if (nKey != nDeletedTag)
+                    {
                         if (bKeysBeside)
                             SetTriangleKey(uint32_t(t), nKey);
                         else
@@ -313,7 +330,10 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         return;
     if (oProgress.bAbort())
         return;
-    for (size_t c = 1; c < nTriangleChunks; ++c)
+    // The keyed copy goes back in any case: the triangles have no keys yet.
+    if (aKeyedCopy)
+        bSorted.store(false, std::memory_order_relaxed);
+    for (size_t c = 1; c < nTriangleChunks && !aKeyedCopy; ++c)
     {
         const size_t t = nChunkBegin(nTriangles, nTriangleChunks, c);
         if (t > 0 && t < nTriangles && aTriangles[t - 1].nKey > aTriangles[t].nKey)
@@ -325,22 +345,27 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     oProgress.BeginStep(3);
     if (!bSorted.load(std::memory_order_relaxed))
     {
+        const CTriangle* const aKeyed = aKeyedCopy ? aKeyedCopy : aTriangles.data();
         if (!bOrderPerChunk)
             for (size_t t = 0; t < nTriangles; ++t)
-                ++anPlaces[nKeyIndex(aTriangles[t].nKey)];
+                ++anPlaces[nKeyIndex(aKeyed[t].nKey)];
         uint32_t nPlace = 0;
         for (size_t k = 0; k < nKeys; ++k)
             for (size_t c = 0; c < nOrderChunks; ++c)
                 nPlace += std::exchange(anPlaces[c * nPlaceStride + k], nPlace);
-        if (aTriangleUVs.empty() && aTriangleMaterials.empty() && aPrimalEdges.empty())
+        if (bTrianglesAlone)
         {
             // The triangles alone: each goes from a copy straight to the place its key gives.
-            CTriangle* const aCopy = reinterpret_cast<CTriangle*>(abWorking.get());
-            ForEachChunk(nTriangles, nTriangleChunks,
-                         [&](size_t, size_t nBegin, size_t nEnd) {
-                             std::memcpy(aCopy + nBegin, aTriangles.data() + nBegin,
-                                         (nEnd - nBegin) * sizeof(CTriangle));
-                         });
+            CTriangle* aCopy = aKeyedCopy;
+            if (!aCopy)
+            {
+                aCopy = reinterpret_cast<CTriangle*>(abWorking.get());
+                ForEachChunk(nTriangles, nTriangleChunks,
+                             [&](size_t, size_t nBegin, size_t nEnd) {
+                                 std::memcpy(aCopy + nBegin, aTriangles.data() + nBegin,
+                                             (nEnd - nBegin) * sizeof(CTriangle));
+                             });
+            }
             ForEachChunk(nTriangles, nOrderChunks,
                          [&](size_t c, size_t nBegin, size_t nEnd)
                          {
