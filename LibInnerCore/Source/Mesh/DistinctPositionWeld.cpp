@@ -316,8 +316,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         aaoClaimed[c] = std::move(aoClaimed);
     };
     bool bHashed = true;
-    // The image's triangles are made once, whichever table they are made beside.
-    bool bTrianglesMade = !TVertices::bFromImage;
+    // The image's triangles are made once, whichever table they are made beside. On a pool
+    // worker nothing runs beside the hash pass: the relink makes them instead, each written
+    // once.
+    bool bTrianglesMade = !TVertices::bFromImage || bInline;
     for (size_t nRoomFor = nFirstRoom;; nRoomFor = n)
     {
         StartTable(nRoomFor);
@@ -453,50 +455,70 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // Every corner takes its position's head; triangles whose corners meet are deleted, the
     // others take the normal of the heads' positions.
     oProgress.BeginStep(5);
-    const uint32_t nTriangles = uint32_t(aTriangles.size());
+    const uint32_t nTriangles = TVertices::bFromImage ? n / 3 : uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    ForEachChunk(
-        nTriangles, nTriangleChunks,
-        [&](size_t c, size_t nBegin, size_t nEnd)
-        {
-            // The slots of triangles some way ahead are fetched while this one is
-            // relinked, and the head vertices of triangles half as far ahead, whose
-            // slots have arrived.
-            constexpr size_t nAhead = 16;
-            // Corner k of triangle t: an image's triangle t names its vertices
-            // 3t, 3t + 1 and 3t + 2, which need no read of the triangle.
-            const auto nCorner = [&](size_t t, int k) -> uint32_t
-            {
-                if constexpr (TVertices::bFromImage)
-                    return uint32_t(3 * t) + uint32_t(k);
-                else
-                    return aTriangles[t].anVertices[k];
-            };
-            uint32_t nDeletedHere = 0;
-            for (size_t t = nBegin; t < nEnd; ++t)
-            {
-                if (t + nAhead < nEnd)
-                    for (int k = 0; k < 3; ++k)
-                        __builtin_prefetch(&anSlot[anSlotOf[nCorner(t + nAhead, k)]]);
-                if (t + nAhead / 2 < nEnd)
-                    for (int k = 0; k < 3; ++k)
-                        __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[nCorner(t + nAhead / 2, k)]]]);
-                CTriangle& o = aTriangles[t];
-                for (int k = 0; k < 3; ++k)
-                    o.anVertices[k] = anSlot[anSlotOf[nCorner(t, k)]];
-                const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
-                if (a == b || b == d || a == d)
-                {
-                    oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
-                    ++nDeletedHere;
-                }
-                else
-                    o.vecNormal = vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition,
-                                                    aVertices[d].vecPosition);
-            }
-            anDeletedIn[c] = nDeletedHere;
-        });
+    // The slots of triangles some way ahead are fetched while one is relinked, and the
+    // head vertices of triangles half as far ahead, whose slots have arrived.
+    constexpr size_t nRelinkAhead = 16;
+    // Corner k of triangle t: an image's triangle t names its vertices 3t, 3t + 1 and
+    // 3t + 2, which need no read of the triangle.
+    const auto nCorner = [&](size_t t, int k) -> uint32_t
+    {
+        if constexpr (TVertices::bFromImage)
+            return uint32_t(3 * t) + uint32_t(k);
+        else
+            return aTriangles[t].anVertices[k];
+    };
+    // Relinks triangle t (o) and fetches ahead of it up to nEnd; true when its corners meet.
+    const auto bRelink = [&](CTriangle& o, size_t t, size_t nEnd) __attribute__((always_inline))
+    {
+        if (t + nRelinkAhead < nEnd)
+            for (int k = 0; k < 3; ++k)
+                __builtin_prefetch(&anSlot[anSlotOf[nCorner(t + nRelinkAhead, k)]]);
+        if (t + nRelinkAhead / 2 < nEnd)
+            for (int k = 0; k < 3; ++k)
+                __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[nCorner(t + nRelinkAhead / 2, k)]]]);
+        for (int k = 0; k < 3; ++k)
+            o.anVertices[k] = anSlot[anSlotOf[nCorner(t, k)]];
+        const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
+        if (a == b || b == d || a == d)
+            return true;
+        o.vecNormal =
+            vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition, aVertices[d].vecPosition);
+        return false;
+    };
+    if (TVertices::bFromImage && bInline)
+    {
+        // Alone on this thread, the image's triangles are made here, in order: no other
+        // per-triangle array exists yet, so a deleted one's key is its own.
+        uint32_t nDeletedHere = 0;
+        AppendMade(aTriangles, nTriangles,
+                   [&](size_t t)
+                   {
+                       CTriangle o = oBinarySTLTriangle(0, 0, t);
+                       if (bRelink(o, t, nTriangles))
+                       {
+                           o.nKey = CMeshIOData::nDeletedTag;
+                           ++nDeletedHere;
+                       }
+                       return o;
+                   });
+        anDeletedIn.assign(1, nDeletedHere);
+    }
+    else
+        ForEachChunk(nTriangles, nTriangleChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t nDeletedHere = 0;
+                         for (size_t t = nBegin; t < nEnd; ++t)
+                             if (bRelink(aTriangles[t], t, nEnd))
+                             {
+                                 oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
+                                 ++nDeletedHere;
+                             }
+                         anDeletedIn[c] = nDeletedHere;
+                     });
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
