@@ -286,6 +286,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // copy, which the reorder scatters back, and the triangles are left as they are until
     // then (one pass over them fewer than a copy made after the keys).
     const bool bKeysBeside = !bTrianglesAlone;
+    // One solid: every live triangle's key is 0, with no look-up of its corner.
+    const bool bOneSolid = nSolids == 1;
     CTriangle* const aKeyedCopy =
         bTrianglesAlone && nSolids > 1 ? reinterpret_cast<CTriangle*>(abWorking.get() + nParentBytes) : nullptr;
     if (!bForEachChunk(
@@ -300,12 +302,12 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 {
                     if (fnStop(t))
                         return;
-                    if (t + nAhead < nEnd)
+                    if (!bOneSolid && t + nAhead < nEnd)
                         __builtin_prefetch(
                             &anParent[std::min<size_t>(aTriangles[t + nAhead].anVertices[0], n - 1)]);
                     uint32_t nKey = aTriangles[t].nKey;
                     if (nKey != nDeletedTag)
-                        nKey = aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
+                        nKey = bOneSolid ? 0 : aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
                     if (aKeyedCopy)
                     {
                         CTriangle o = aTriangles[t];
