@@ -490,21 +490,27 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     };
     if (TVertices::bFromImage && bInline)
     {
-        // Alone on this thread, the image's triangles are made here, in order: no other
-        // per-triangle array exists yet, so a deleted one's key is its own.
-        uint32_t nDeletedHere = 0;
-        AppendMade(aTriangles, nTriangles,
-                   [&](size_t t)
-                   {
-                       CTriangle o = oBinarySTLTriangle(0, 0, t);
-                       if (bRelink(o, t, nTriangles))
-                       {
-                           o.nKey = CMeshIOData::nDeletedTag;
-                           ++nDeletedHere;
-                       }
-                       return o;
-                   });
-        anDeletedIn.assign(1, nDeletedHere);
+        // Alone on this thread, the image's triangles are made here, in order, each in its
+        // place (their room is reserved): no other per-triangle array exists yet, so a
+        // deleted one's key is its own.
+        // Flattened: a call per triangle to the vector's append would cost more than the
+        // pass it saves.
+        const auto nMakeAll = [&]() __attribute__((flatten))
+        {
+            uint32_t nDeletedHere = 0;
+            for (size_t t = 0; t < nTriangles; ++t)
+            {
+                CTriangle& o = aTriangles.emplace_back(uint32_t(3 * t), uint32_t(3 * t + 1),
+                                                       uint32_t(3 * t + 2), uint32_t(t));
+                if (bRelink(o, t, nTriangles))
+                {
+                    o.nKey = CMeshIOData::nDeletedTag;
+                    ++nDeletedHere;
+                }
+            }
+            return nDeletedHere;
+        };
+        anDeletedIn.assign(1, nMakeAll());
     }
     else
         ForEachChunk(nTriangles, nTriangleChunks,

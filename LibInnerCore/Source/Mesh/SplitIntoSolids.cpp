@@ -310,9 +310,13 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                         nKey = bOneSolid ? 0 : aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
                     if (aKeyedCopy)
                     {
-                        CTriangle o = aTriangles[t];
-                        o.nKey = nKey;
-                        std::memcpy(static_cast<void*>(aKeyedCopy + t), &o, sizeof(CTriangle));
+                        // Copied a block at a time while the block is in the cache, then
+                        // keyed one by one.
+                        constexpr size_t nBlock = 64;
+                        if (t == nBegin || t % nBlock == 0)
+                            std::memcpy(static_cast<void*>(aKeyedCopy + t), &aTriangles[t],
+                                        sizeof(CTriangle) * (std::min(nEnd, (t / nBlock + 1) * nBlock) - t));
+                        aKeyedCopy[t].nKey = nKey;
                     }
                     else if (nKey != nDeletedTag)
                     {
