@@ -471,7 +471,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             return aTriangles[t].anVertices[k];
     };
     // Relinks triangle t (o) and fetches ahead of it up to nEnd; true when its corners meet.
-    const auto bRelink = [&](CTriangle& o, size_t t, size_t nEnd) __attribute__((always_inline))
+    const auto bRelink = [&](CTriangle & o, size_t t, size_t nEnd) __attribute__((always_inline))
     {
         if (t + nRelinkAhead < nEnd)
             for (int k = 0; k < 3; ++k)

@@ -288,8 +288,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const bool bKeysBeside = !bTrianglesAlone;
     // One solid: every live triangle's key is 0, with no look-up of its corner.
     const bool bOneSolid = nSolids == 1;
-    CTriangle* const aKeyedCopy =
-        bTrianglesAlone && nSolids > 1 ? reinterpret_cast<CTriangle*>(abWorking.get() + nParentBytes) : nullptr;
+    CTriangle* const aKeyedCopy = bTrianglesAlone && nSolids > 1
+                                      ? reinterpret_cast<CTriangle*>(abWorking.get() + nParentBytes)
+                                      : nullptr;
     if (!bForEachChunk(
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
