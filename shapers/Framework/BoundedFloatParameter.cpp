@@ -5,8 +5,8 @@
 namespace Kv
 {
 
-CBoundedFloatParam::CBoundedFloatParam(CParameterList* poOwner, SBoundedFloatEdit oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+CBoundedFloatParam::CBoundedFloatParam(CParameterList* poOwner, SBoundedFloatEdit oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

@@ -33,7 +33,7 @@ struct SBoundedFloatEdit
 class CBoundedFloatParam final : public TParamOf<float>
 {
 public:
-    CBoundedFloatParam(CParameterList* poOwner, SBoundedFloatEdit oDescription);
+    CBoundedFloatParam(CParameterList* poOwner, SBoundedFloatEdit oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 

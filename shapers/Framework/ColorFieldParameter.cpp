@@ -5,8 +5,8 @@
 namespace Kv
 {
 
-TParam<TColorField>::TParam(CParameterList* poOwner, SColorFieldInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TColorField>::TParam(CParameterList* poOwner, SColorFieldInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

@@ -22,7 +22,7 @@ struct SColorFieldInput
 template <> class TParam<TColorField> final : public TParamOf<std::shared_ptr<TColorField>>
 {
 public:
-    TParam(CParameterList* poOwner, SColorFieldInput oDescription);
+    TParam(CParameterList* poOwner, SColorFieldInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 

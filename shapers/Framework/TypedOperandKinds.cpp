@@ -20,8 +20,8 @@ namespace Kv
 
 // operand item ------------------------------------------------------------------------------
 
-TParam<SPickedItem>::TParam(CParameterList* poOwner, SOperandItem oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<SPickedItem>::TParam(CParameterList* poOwner, SOperandItem oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -85,8 +85,8 @@ bool CAxisArgument::bAxis(TY3Vector<float>* pvecAxis) const
     return true;
 }
 
-TParam<CAxisArgument>::TParam(CParameterList* poOwner, SSignedAxis oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CAxisArgument>::TParam(CParameterList* poOwner, SSignedAxis oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -107,8 +107,8 @@ bool TParam<CAxisArgument>::bRead(CCall& oCall) const
 
 // pattern -----------------------------------------------------------------------------------
 
-TParam<IPattern>::TParam(CParameterList* poOwner, SPatternInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<IPattern>::TParam(CParameterList* poOwner, SPatternInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

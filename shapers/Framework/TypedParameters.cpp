@@ -19,10 +19,17 @@
 namespace Kv
 {
 
-IParam::IParam(CParameterList* poOwner, const QString& strName, QString strDocLine)
-    : m_strName(strName), m_strDocLine(std::move(strDocLine))
+IParam::IParam(CParameterList* poOwner, const QString& strName, SDocLine oDoc)
+    : m_strName(strName), m_oDoc(std::move(oDoc))
 {
     m_nSlot = poOwner->nAdd(this);
+}
+
+QString IParam::strDocLine() const
+{
+    if (m_oDoc.strText.isEmpty())
+        return QString();
+    return QStringLiteral("\n`") + m_strName + QStringLiteral("`") + m_oDoc.strAfterName + m_oDoc.strText;
 }
 
 size_t CParameterList::nAdd(IParam* poParam)
@@ -52,9 +59,7 @@ QString CParameterList::strParameterLines() const
 {
     QString str;
     for (const IParam* poParam : m_apoParams)
-        if (!poParam->strDocLine().isEmpty())
-            str +=
-                QStringLiteral("\n`") + poParam->strName() + QStringLiteral("` - ") + poParam->strDocLine();
+        str += poParam->strDocLine();
     return str;
 }
 
@@ -100,8 +105,8 @@ template <class T, class TGet> bool bReadInto(CCall& oCall, const IParam& oParam
 
 // bool --------------------------------------------------------------------------------------
 
-TParam<bool>::TParam(CParameterList* poOwner, SToggle oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<bool>::TParam(CParameterList* poOwner, SToggle oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -166,7 +171,7 @@ std::shared_ptr<CShaperParameter> SFloatPanel::poDescribe() const
 }
 
 TParam<float>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDocLine oDoc)
-    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc.strText)), m_oPanel(std::move(oPanel))
+    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc)), m_oPanel(std::move(oPanel))
 {
 }
 
@@ -180,8 +185,10 @@ bool TParam<float>::bRead(CCall& oCall) const
                             });
 }
 
-TParam<std::optional<float>>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional)
-    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_oOptional(oOptional)
+TParam<std::optional<float>>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional,
+                                     SDocLine oDoc)
+    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc)), m_oPanel(std::move(oPanel)),
+      m_oOptional(oOptional)
 {
 }
 
@@ -203,13 +210,13 @@ bool TParam<std::optional<float>>::bRead(CCall& oCall) const
 
 // double ------------------------------------------------------------------------------------
 
-TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange)
-    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_oRange(oRange)
+TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange, SDocLine oDoc)
+    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc)), m_oPanel(std::move(oPanel)), m_oRange(oRange)
 {
 }
 
-TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn)
-    : TParamOf(poOwner, oPanel.strName()), m_oPanel(std::move(oPanel)), m_bOwnMessage(true),
+TParam<double>::TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn, SDocLine oDoc)
+    : TParamOf(poOwner, oPanel.strName(), std::move(oDoc)), m_oPanel(std::move(oPanel)), m_bOwnMessage(true),
       m_oOwn(std::move(oOwn))
 {
 }
@@ -235,25 +242,27 @@ bool TParam<double>::bRead(CCall& oCall) const
 
 // int ---------------------------------------------------------------------------------------
 
-TParam<int>::TParam(CParameterList* poOwner, SIntEdit oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eEdit), m_oEdit(std::move(oDescription))
+TParam<int>::TParam(CParameterList* poOwner, SIntEdit oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eEdit),
+      m_oEdit(std::move(oDescription))
 {
 }
 
-TParam<int>::TParam(CParameterList* poOwner, SIntSlider oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eSlider), m_oSlider(std::move(oDescription))
+TParam<int>::TParam(CParameterList* poOwner, SIntSlider oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eSlider),
+      m_oSlider(std::move(oDescription))
 {
 }
 
-TParam<int>::TParam(CParameterList* poOwner, SBooleanOp oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eBooleanOp),
+TParam<int>::TParam(CParameterList* poOwner, SBooleanOp oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eBooleanOp),
       m_oBooleanOp(std::move(oDescription))
 {
 }
 
-TParam<int>::TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes)
-    : TParamOf(poOwner, oPanel.strName), m_eKind(EKind::eChoiceCode), m_oChoice(std::move(oPanel)),
-      m_oCodes(std::move(oCodes))
+TParam<int>::TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes, SDocLine oDoc)
+    : TParamOf(poOwner, oPanel.strName, std::move(oDoc)), m_eKind(EKind::eChoiceCode),
+      m_oChoice(std::move(oPanel)), m_oCodes(std::move(oCodes))
 {
 }
 
@@ -310,7 +319,7 @@ bool TParam<int>::bRead(CCall& oCall) const
 // vector ------------------------------------------------------------------------------------
 
 TParam<TY3Vector<float>>::TParam(CParameterList* poOwner, SVector oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -329,34 +338,38 @@ bool TParam<TY3Vector<float>>::bRead(CCall& oCall) const
 
 // text --------------------------------------------------------------------------------------
 
-TParam<QString>::TParam(CParameterList* poOwner, SText oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eText), m_oText(std::move(oDescription))
+TParam<QString>::TParam(CParameterList* poOwner, SText oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eText),
+      m_oText(std::move(oDescription))
 {
 }
 
-TParam<QString>::TParam(CParameterList* poOwner, SChannel oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChannel), m_oChannel(std::move(oDescription))
+TParam<QString>::TParam(CParameterList* poOwner, SChannel oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eChannel),
+      m_oChannel(std::move(oDescription))
 {
 }
 
-TParam<QString>::TParam(CParameterList* poOwner, SChoice oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eChoice), m_oChoice(std::move(oDescription))
+TParam<QString>::TParam(CParameterList* poOwner, SChoice oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eChoice),
+      m_oChoice(std::move(oDescription))
 {
 }
 
-TParam<QString>::TParam(CParameterList* poOwner, SFile oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eFile), m_oFile(std::move(oDescription))
+TParam<QString>::TParam(CParameterList* poOwner, SFile oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eFile),
+      m_oFile(std::move(oDescription))
 {
 }
 
-TParam<QString>::TParam(CParameterList* poOwner, SOperandName oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eOperandName),
+TParam<QString>::TParam(CParameterList* poOwner, SOperandName oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eOperandName),
       m_oOperandName(std::move(oDescription))
 {
 }
 
-TParam<QString>::TParam(CParameterList* poOwner, SAlignment oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_eKind(EKind::eAlignment),
+TParam<QString>::TParam(CParameterList* poOwner, SAlignment oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_eKind(EKind::eAlignment),
       m_oAlignment(std::move(oDescription))
 {
 }
@@ -407,8 +420,8 @@ bool TParam<QString>::bRead(CCall& oCall) const
 
 // map input ---------------------------------------------------------------------------------
 
-TParam<CUVMap>::TParam(CParameterList* poOwner, SMapInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CUVMap>::TParam(CParameterList* poOwner, SMapInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -433,12 +446,12 @@ bool TParam<CUVMap>::bRead(CCall& oCall) const
 // geometry input ----------------------------------------------------------------------------
 
 TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SGeometryInput oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
 TParam<CGeometryInstance>::TParam(CParameterList* poOwner, SOperandInput oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_bOperand(true),
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_bOperand(true),
       m_oOperand(std::move(oDescription))
 {
 }
@@ -478,8 +491,8 @@ bool TParam<CGeometryInstance>::bRead(CCall& oCall) const
 
 // lattice input -----------------------------------------------------------------------------
 
-TParam<CLatticeInstance>::TParam(CParameterList* poOwner, SLatticeInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CLatticeInstance>::TParam(CParameterList* poOwner, SLatticeInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -499,7 +512,7 @@ bool TParam<CLatticeInstance>::bRead(CCall& oCall) const
 // assembly input ----------------------------------------------------------------------------
 
 TParam<CAssemblyInstance>::TParam(CParameterList* poOwner, SAssemblyInput oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -524,7 +537,7 @@ bool TParam<CAssemblyInstance>::bRead(CCall& oCall) const
 // density input -----------------------------------------------------------------------------
 
 TParam<CDensityInstance>::TParam(CParameterList* poOwner, SDensityInput oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -533,8 +546,8 @@ std::shared_ptr<CShaperParameter> TParam<CDensityInstance>::poDescribe() const
     return std::make_shared<CDensityParameter>(m_o.strName, m_o.bOptional);
 }
 
-TParam<CDensityInstance>::TParam(CParameterList* poOwner, SFilterInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o{std::move(oDescription.strName), false},
+TParam<CDensityInstance>::TParam(CParameterList* poOwner, SFilterInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o{std::move(oDescription.strName), false},
       m_bFilterInput(true)
 {
 }
@@ -563,8 +576,8 @@ bool TParam<CDensityInstance>::bRead(CCall& oCall) const
 
 // lists ---------------------------------------------------------------------------------------
 
-TParam<std::vector<bool>>::TParam(CParameterList* poOwner, SToggleList oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<std::vector<bool>>::TParam(CParameterList* poOwner, SToggleList oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -581,8 +594,8 @@ bool TParam<std::vector<bool>>::bRead(CCall& oCall) const
         { return oRecipe.bGetBoolListArgument(oCall.oArguments(), oCall.strShaper(), strName(), ab); });
 }
 
-TParam<std::vector<QString>>::TParam(CParameterList* poOwner, STextList oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<std::vector<QString>>::TParam(CParameterList* poOwner, STextList oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -600,8 +613,8 @@ bool TParam<std::vector<QString>>::bRead(CCall& oCall) const
         { return oRecipe.bGetStringListArgument(oCall.oArguments(), oCall.strShaper(), strName(), astr); });
 }
 
-TParam<TGeometryList>::TParam(CParameterList* poOwner, SGeometryList oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TGeometryList>::TParam(CParameterList* poOwner, SGeometryList oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -622,7 +635,7 @@ bool TParam<TGeometryList>::bRead(CCall& oCall) const
 }
 
 TParam<TDensityList>::TParam(CParameterList* poOwner, SDensityList oDescription, SDocLine oDoc)
-    : TParamOf(poOwner, oDescription.strName, std::move(oDoc.strText)), m_o(std::move(oDescription))
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -639,8 +652,8 @@ bool TParam<TDensityList>::bRead(CCall& oCall) const
         { return oRecipe.bGetDensityListArgument(oCall.oArguments(), oCall.strShaper(), strName(), apo); });
 }
 
-TParam<TOperandItems>::TParam(CParameterList* poOwner, SOperandList oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TOperandItems>::TParam(CParameterList* poOwner, SOperandList oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -657,8 +670,8 @@ bool TParam<TOperandItems>::bRead(CCall& oCall) const
         { return oRecipe.bGetOperandListArgument(oCall.oArguments(), oCall.strShaper(), strName(), apo); });
 }
 
-TParam<TArgumentValues>::TParam(CParameterList* poOwner, SOperandValues oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<TArgumentValues>::TParam(CParameterList* poOwner, SOperandValues oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

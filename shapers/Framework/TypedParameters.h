@@ -41,6 +41,14 @@ template <class T> class TParamOf;
 class CParameterList;
 class CRecipe;
 
+// A parameter's line in its shaper's description: "`name`" + strAfterName + strText. Every
+// kind takes one as its last argument; a declaration without one adds no line.
+struct SDocLine
+{
+    QString strText;
+    QString strAfterName = QStringLiteral(" - ");
+};
+
 // One declared parameter. The list of its shaper holds it; the value it reads lives in the call.
 class IParam
 {
@@ -56,23 +64,17 @@ public:
 
     const QString& strName() const { return m_strName; }
     size_t nSlot() const { return m_nSlot; }
-    // The parameter's line in its shaper's description (empty: none).
-    const QString& strDocLine() const { return m_strDocLine; }
+    // The parameter's line in its shaper's description, "\n`name`..." (empty: none).
+    QString strDocLine() const;
 
 protected:
-    IParam(CParameterList* poOwner, const QString& strName, QString strDocLine = QString());
+    IParam(CParameterList* poOwner, const QString& strName, SDocLine oDoc = {});
     ~IParam() = default;
 
 private:
     QString m_strName;
-    QString m_strDocLine;
+    SDocLine m_oDoc;
     size_t m_nSlot = 0;
-};
-
-// What a parameter's line in the description says after "`name` - ".
-struct SDocLine
-{
-    QString strText;
 };
 
 // The declared parameters of one shaper, in declaration order.
@@ -87,8 +89,8 @@ public:
     TShaperParameterList aDescribe() const;
     // Reads every argument in declaration order; false at the first that fails.
     bool bBind(CCall& oCall) const;
-    // The description's parameter lines, "\n`name` - text" for each parameter declared with
-    // a line, in declaration order.
+    // The description's parameter lines, one for each parameter declared with a line, in
+    // declaration order.
     QString strParameterLines() const;
     size_t nCount() const { return m_apoParams.size(); }
 
@@ -475,7 +477,7 @@ template <class T> class TParam;
 template <> class TParam<bool> final : public TParamOf<bool>
 {
 public:
-    TParam(CParameterList* poOwner, SToggle oDescription);
+    TParam(CParameterList* poOwner, SToggle oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -521,7 +523,7 @@ private:
 template <> class TParam<std::optional<float>> final : public TParamOf<std::optional<float>>
 {
 public:
-    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional);
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
@@ -535,8 +537,8 @@ private:
 template <> class TParam<double> final : public TParamOf<double>
 {
 public:
-    TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange);
-    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn);
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SFloatPanel oPanel, SOwnNumber oOwn, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override { return m_oPanel.poDescribe(); }
     bool bRead(CCall& oCall) const override;
 
@@ -550,10 +552,10 @@ private:
 template <> class TParam<int> final : public TParamOf<int>
 {
 public:
-    TParam(CParameterList* poOwner, SIntEdit oDescription);
-    TParam(CParameterList* poOwner, SIntSlider oDescription);
-    TParam(CParameterList* poOwner, SBooleanOp oDescription);
-    TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes);
+    TParam(CParameterList* poOwner, SIntEdit oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SIntSlider oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SBooleanOp oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SChoice oPanel, SChoiceCodes oCodes, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -588,7 +590,7 @@ template <> class TParam<CDensityInstance> final : public TParamOf<std::shared_p
 {
 public:
     TParam(CParameterList* poOwner, SDensityInput oDescription, SDocLine oDoc = {});
-    TParam(CParameterList* poOwner, SFilterInput oDescription);
+    TParam(CParameterList* poOwner, SFilterInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // An optional input that is absent reads as null without a message.
     bool bRead(CCall& oCall) const override;
@@ -601,12 +603,12 @@ private:
 template <> class TParam<QString> final : public TParamOf<QString>
 {
 public:
-    TParam(CParameterList* poOwner, SText oDescription);
-    TParam(CParameterList* poOwner, SChannel oDescription);
-    TParam(CParameterList* poOwner, SChoice oDescription);
-    TParam(CParameterList* poOwner, SFile oDescription);
-    TParam(CParameterList* poOwner, SOperandName oDescription);
-    TParam(CParameterList* poOwner, SAlignment oDescription);
+    TParam(CParameterList* poOwner, SText oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SChannel oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SChoice oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SFile oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SOperandName oDescription, SDocLine oDoc = {});
+    TParam(CParameterList* poOwner, SAlignment oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -657,7 +659,7 @@ private:
 template <> class TParam<SPickedItem> final : public TParamOf<SPickedItem>
 {
 public:
-    TParam(CParameterList* poOwner, SOperandItem oDescription);
+    TParam(CParameterList* poOwner, SOperandItem oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -668,7 +670,7 @@ private:
 template <> class TParam<CAxisArgument> final : public TParamOf<CAxisArgument>
 {
 public:
-    TParam(CParameterList* poOwner, SSignedAxis oDescription);
+    TParam(CParameterList* poOwner, SSignedAxis oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // Never fails: the axis is checked when the body asks for it.
     bool bRead(CCall& oCall) const override;
@@ -680,7 +682,7 @@ private:
 template <> class TParam<IPattern> final : public TParamOf<std::shared_ptr<IPattern>>
 {
 public:
-    TParam(CParameterList* poOwner, SPatternInput oDescription);
+    TParam(CParameterList* poOwner, SPatternInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -704,7 +706,7 @@ private:
 template <> class TParam<CLatticeInstance> final : public TParamOf<std::shared_ptr<CLatticeInstance>>
 {
 public:
-    TParam(CParameterList* poOwner, SLatticeInput oDescription);
+    TParam(CParameterList* poOwner, SLatticeInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -715,7 +717,7 @@ private:
 template <> class TParam<CUVMap> final : public TParamOf<std::shared_ptr<CUVMap>>
 {
 public:
-    TParam(CParameterList* poOwner, SMapInput oDescription);
+    TParam(CParameterList* poOwner, SMapInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -726,7 +728,7 @@ private:
 template <> class TParam<std::vector<bool>> final : public TParamOf<std::vector<bool>>
 {
 public:
-    TParam(CParameterList* poOwner, SToggleList oDescription);
+    TParam(CParameterList* poOwner, SToggleList oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -737,7 +739,7 @@ private:
 template <> class TParam<std::vector<QString>> final : public TParamOf<std::vector<QString>>
 {
 public:
-    TParam(CParameterList* poOwner, STextList oDescription);
+    TParam(CParameterList* poOwner, STextList oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -750,7 +752,7 @@ using TGeometryList = std::vector<std::shared_ptr<CGeometryInstance>>;
 template <> class TParam<TGeometryList> final : public TParamOf<TGeometryList>
 {
 public:
-    TParam(CParameterList* poOwner, SGeometryList oDescription);
+    TParam(CParameterList* poOwner, SGeometryList oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -763,7 +765,7 @@ using TOperandItems = std::vector<std::shared_ptr<IOperand::IItem>>;
 template <> class TParam<TOperandItems> final : public TParamOf<TOperandItems>
 {
 public:
-    TParam(CParameterList* poOwner, SOperandList oDescription);
+    TParam(CParameterList* poOwner, SOperandList oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -776,7 +778,7 @@ using TArgumentValues = std::vector<YVariable::SValue>;
 template <> class TParam<TArgumentValues> final : public TParamOf<TArgumentValues>
 {
 public:
-    TParam(CParameterList* poOwner, SOperandValues oDescription);
+    TParam(CParameterList* poOwner, SOperandValues oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 

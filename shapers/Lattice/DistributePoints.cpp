@@ -7,7 +7,6 @@
 #include "DensityField/ZSlice.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
-#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -120,16 +119,6 @@ CDistributePointsOnSurface::CDistributePointsOnSurface()
     m_oTree.Reserve(8);
 }
 
-TShaperParameterList CDistributePointsOnSurface::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denInput"), false),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fMinDistance"), YTr("Minimum distance"),
-                                                    1.0f, 0.1f, 2.0f, 1, QString()),
-            std::make_shared<CDensityParameter>(QStringLiteral("denMask"), true),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fNormalSmoothing"),
-                                                    YTr("Normal smoothing"), 0.1f, 0.0f, 1.0f, 1, QString())};
-}
-
 TShaperParameterList CDistributePointsOnSurface::aGetReturns()
 {
     return {std::make_shared<CLatticeParameter>(QString())};
@@ -137,36 +126,27 @@ TShaperParameterList CDistributePointsOnSurface::aGetReturns()
 
 QString CDistributePointsOnSurface::strDescription()
 {
-    return YTr(
-        "Distributes points on the surface of the `denInput` density field, with an optional mask "
-        "(`denMask`). The mask doesn't have to be watertight, and it can either intersect `denInput` or be a "
-        "smaller part of it.\n`fMinDistance` - minimum distance between points.\n`fNormalSmoothing` - "
-        "smoothing factor for surface normals, ranging from 0 to 1.");
+    return YTr("Distributes points on the surface of the `denInput` density field, with an optional mask "
+               "(`denMask`). The mask doesn't have to be watertight, and it can either intersect `denInput` "
+               "or "
+               "be a smaller part of it.") +
+           strParameterLines();
 }
 
 bool CDistributePointsOnSurface::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)
 {
-    const QString strName = QStringLiteral("DistributePointsOnSurface");
     if (!poRecipe)
         return false;
-    // The optional arguments are read when given; the lookups keep references to the names.
-    const QString strMask = QStringLiteral("denMask"), strSmoothing = QStringLiteral("fNormalSmoothing");
-    if (const SArgumentLookup oMask(oArguments, strMask); oMask.bFound() && !oMask.strFirst().isEmpty())
-    {
-        std::shared_ptr<CDensityInstance> poInstance;
-        if (!poRecipe->bGetDensityArgument(oArguments, strName, strMask, poInstance))
-            return false;
-        m_poMask = poInstance->poField();
-    }
-    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinDistance"), m_fMinDistance,
-                                     m_poSource->oVoxelSize().m_fVoxelSize, FLT_MAX))
+    CCall oCall = oCallFor(oArguments, poRecipe, m_poSource);
+    if (!bBind(oCall))
         return false;
+    const std::shared_ptr<CDensityInstance>& poMask = oCall[m_poMaskArgument];
+    m_poMask = poMask ? poMask->poField() : nullptr;
+    m_fMinDistance = oCall[m_fMinDistanceArgument];
     m_fMinDistanceSqr = m_fMinDistance * m_fMinDistance;
-    if (const SArgumentLookup oSmoothing(oArguments, strSmoothing);
-        oSmoothing.bFound() && !oSmoothing.strFirst().isEmpty())
-        if (!poRecipe->bGetFloatArgument(oArguments, strName, strSmoothing, m_fNormalSmoothing, 0, 1))
-            return false;
-    m_poRecipe = poRecipe;
+    m_fNormalSmoothing = oCall[m_fNormalSmoothingArgument].value_or(0.0f);
+    m_aPoints.clear();
+    m_oTree = TPointTree();
     m_oTree.Reserve(0x4000);
     return true;
 }
@@ -267,14 +247,9 @@ TShaperParameterList CDistributePointsOnMap::aGetReturns()
 
 QString CDistributePointsOnMap::strDescription()
 {
-    return YTr(
-        "Distributes N points randomly on an image map so that they don't collide. Their radius is be "
-        "modulated by the values from the map.\n`mapMap` is the input map which specifies both the overall "
-        "area where points are distributed, as well as their radii.\n`iPoints` is the number of points to "
-        "distribute.\n`fMinRelRadius` is the relative point radius corresponding to minimal (zero) map "
-        "values.\n`fMaxRelRadius` is the relative point radius corresponding to maximal (1) map values.\n"
-        "`iIterations` specifies the number of iterations for the calculation. This should be in the "
-        "thousands for best results.");
+    return YTr("Distributes N points randomly on an image map so that they don't collide. Their radius is be "
+               "modulated by the values from the map.") +
+           strParameterLines();
 }
 
 namespace

@@ -25,13 +25,6 @@ KV_REGISTER_SHAPER(CRadiusMap, "RadiusMap", SHAPER_TYPE_FILTER);
 
 // ---- ExtrudeImage ----
 
-TShaperParameterList CExtrudeImage::aGetParameters()
-{
-    return {std::make_shared<CMapParameter>(QStringLiteral("mapInput")),
-            std::make_shared<CFloatEditBoxParameter>(QStringLiteral("fLength"), YTr("Length"), 0.0f, 1,
-                                                     QString())};
-}
-
 TShaperParameterList CExtrudeImage::aGetReturns()
 {
     return {std::make_shared<CDensityParameter>(QString(), false)};
@@ -39,38 +32,29 @@ TShaperParameterList CExtrudeImage::aGetReturns()
 
 QString CExtrudeImage::strDescription()
 {
-    return YTr(
-        "Creates a density field by extruding `mapInput` to the specified length.\n`mapInput` - the image to "
-        "be extruded.\n`fLength` - the length of the extrusion in mm.");
+    return YTr("Creates a density field by extruding `mapInput` to the specified length.") +
+           strParameterLines();
 }
 
-bool CExtrudeImage::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                                   IYActionProgress* poProgress)
+bool CExtrudeImage::bRun(const CCall& oCall, IYActionProgress* poProgress)
 {
-    const QString strName = QStringLiteral("ExtrudeImage");
-    std::shared_ptr<CUVMap> poMap;
-    if (!poRecipe || !poRecipe->bGetMapArgument(oArguments, strName, QStringLiteral("mapInput"), poMap))
-        return false;
-    const CVoxelSize& oVoxelSize = poRecipe->m_oVoxelSize;
+    const std::shared_ptr<CUVMap>& poMap = oCall[m_poMap];
+    const CVoxelSize& oVoxelSize = oCall.oRecipe().m_oVoxelSize;
     // One pixel per voxel for a map without a size of its own.
     if (!poMap->bFitted())
         poMap->ApplyPixelSize(oVoxelSize);
     poMap->Prepare(oVoxelSize, nullptr);
-    float fLength = 0;
-    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fLength"), fLength,
-                                     oVoxelSize.m_fVoxelSize, FLT_MAX))
-        return false;
     if (!poMap->oSlice())
         return false;
     CDensityField::CZSlice oSlice(*poMap->oSlice());
     oSlice.NormalizeLevels(0, 0);
     const std::shared_ptr<CDensityField> poField =
-        CDensityField::oFromSlice(oSlice, fLength, oVoxelSize, poMap->vecEffectiveOrigin(),
+        CDensityField::oFromSlice(oSlice, oCall[m_fLength], oVoxelSize, poMap->vecEffectiveOrigin(),
                                   poMap->vecEffectiveDirection(), poMap->vecEffectiveUp(), poProgress);
     if (!poField)
         return false;
     poField->m_bGradientsValid = false;
-    poRecipe->bAssignReturn(oArguments, 0, std::make_shared<CDensityInstance>(poField, nullptr), true);
+    oCall.bAssignReturn(0, std::make_shared<CDensityInstance>(poField, nullptr), true);
     return true;
 }
 
@@ -84,8 +68,9 @@ TShaperParameterList CRadiusMap::aGetReturns()
 QString CRadiusMap::strDescription()
 {
     return YTr("Modulates the radius of beams in the lattice `latInput` based on an image map specified in "
-               "`mapMap`.\n`fMinRadius` and `fMaxRadius` will be mapped to the minimum and maximum map value "
-               "respectively.\nIf `mapMap` is omitted, all lattice beams will be set to `fMinRadius`.");
+               "`mapMap`.") +
+           strParameterLines() +
+           YTr("\nIf `mapMap` is omitted, all lattice beams will be set to `fMinRadius`.");
 }
 
 bool CRadiusMap::bRun(const CCall& oCall, IYActionProgress*)

@@ -7,19 +7,28 @@
 
 #include "Framework/Shaper.h"
 #include "Framework/TypedParameters.h"
+#include "Framework/VoxelSizeRange.h"
 #include "Runtime/Translation.h"
 
 namespace Kv
 {
 
-class CExtrudeImage : public IFilter
+class CExtrudeImage : public TTypedShaper<CExtrudeImage>
 {
 public:
-    TShaperParameterList aGetParameters() override;
     TShaperParameterList aGetReturns() override;
     QString strDescription() override;
-    bool bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe,
-                        IYActionProgress* poProgress) override;
+
+protected:
+    bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
+
+private:
+    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapInput")},
+                           SDocLine{YTr("the image to be extruded.")}};
+    // No shorter than a voxel of the recipe.
+    CVoxelSizeLength m_fLength{this, SFloatEdit{QStringLiteral("fLength"), YTr("Length"), 0.0f, 1, QString()},
+                               SAtLeastVoxelSize::oOfRecipe(),
+                               SDocLine{YTr("the length of the extrusion in mm.")}};
 };
 
 class CRadiusMap : public TTypedShaper<CRadiusMap>
@@ -39,7 +48,10 @@ private:
     }
 
     TParam<CLatticeInstance> m_poLattice{this, SLatticeInput{QStringLiteral("latInput")}};
-    TParam<double> m_dMin{this, oRadius("fMinRadius", YTr("Minimum radius"), 0.5f), SDoubleRange{0, DBL_MAX}};
+    TParam<double> m_dMin{this, oRadius("fMinRadius", YTr("Minimum radius"), 0.5f), SDoubleRange{0, DBL_MAX},
+                          SDocLine{YTr("and `fMaxRadius` will be mapped to the minimum and maximum map value "
+                                       "respectively."),
+                                   QStringLiteral(" ")}};
     TParam<double> m_dMax{this, oRadius("fMaxRadius", YTr("Maximum radius"), 0.8f), SDoubleRange{0, DBL_MAX}};
     TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}};
 };

@@ -4,7 +4,6 @@
 #include "DensityField/DensityField.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
-#include "Framework/RecipeArgumentText.h"
 #include "Framework/ShaperRegistration.h"
 #include "Framework/ValueParameters.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -36,31 +35,7 @@ using V3 = TY3Vector<float>;
 // stay inside for many times the straight way across.
 constexpr float fPassesPerCrossing = 4.0f;
 
-std::shared_ptr<CShaperParameter> poEditBox(const char* szName, const char* szLabel, float fDefault)
-{
-    return std::make_shared<CFloatEditBoxParameter>(QLatin1String(szName), YTr(szLabel), fDefault, 1,
-                                                    QString());
-}
-
 } // namespace
-
-TShaperParameterList CShrubbery::aGetParameters()
-{
-    return {std::make_shared<CDensityParameter>(QStringLiteral("denGrowFrom"), false),
-            std::make_shared<CLatticeParameter>(QStringLiteral("latPoints")),
-            std::make_shared<CDensityParameter>(QStringLiteral("denBoundingVolume"), false),
-            poEditBox("fBaseDiameter", "Base diameter", 0.1f),
-            poEditBox("fTipDiameter", "Tip diameter", 0.5f),
-            poEditBox("fBaseStiffness", "Base stiffness", 0.0f),
-            std::make_shared<CFloatSliderParameter>(QStringLiteral("fStiffnessFalloff"),
-                                                    YTr("Stiffness falloff"), 0.5f, 0.0f, 1.0f, 1, QString()),
-            poEditBox("fMinBranchingDistance", "Minimum branching distance", 0.1f),
-            std::make_shared<CIntEditBoxParameter>(QStringLiteral("iSubBranches"),
-                                                   YTr("Number of sub-branches"), 10, QString()),
-            poEditBox("fSubBranchAngle", "Sub-branch angle", 45.0f),
-            std::make_shared<CBooleanToggleParameter>(QStringLiteral("bContinueMainBranch"),
-                                                      YTr("Continue main branch"), true)};
-}
 
 TShaperParameterList CShrubbery::aGetReturns()
 {
@@ -69,58 +44,26 @@ TShaperParameterList CShrubbery::aGetReturns()
 
 QString CShrubbery::strDescription()
 {
-    return YTr(
-        "Grows a plant-like structure from points in the lattice `latPoints`, until it fills the volume "
-        "specified by `denBoundingVolume`.\n`fBaseDiameter` and `fTipDiameter` specify the diameter of the "
-        "branches at the base and tip respectively.\n`fBaseStiffness` controls the stiffness of branches "
-        "just "
-        "when they are created (with higher values meaning stiffer), while `fStiffnessFalloff` specified how "
-        "quickly the stiffness is reduced as the branch grows (e.g. 0.5 = reduction by half after each "
-        "step).\n`fMinBranchingDistance` is the minimum distance between neighbor branches at which "
-        "branching "
-        "occurs.\n`iSubBranches` is the number of sub-branches created each time branching occurs.\n"
-        "`fSubBranchAngle` is the angle in degrees of the sub-branches relative to the original growing "
-        "direction of the parent branch.\n`bContinueMainBranch` specified whether the main (parent) branch "
-        "will continue growing after sub-branches are created from it.");
+    return YTr("Grows a plant-like structure from points in the lattice `latPoints`, until it fills the "
+               "volume "
+               "specified by `denBoundingVolume`.") +
+           strParameterLines();
 }
 
-bool CShrubbery::bReadArguments(const YEnvironment& oArguments, CRecipe* poRecipe)
+void CShrubbery::TakeArguments(const CCall& oCall)
 {
-    const QString strName = QStringLiteral("GrowFromPoints");
-    if (!poRecipe ||
-        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denGrowFrom"), m_poGrowFrom) ||
-        !poRecipe->bGetDensityArgument(oArguments, strName, QStringLiteral("denBoundingVolume"),
-                                       m_poBoundingVolume) ||
-        !poRecipe->bGetLatticeArgument(oArguments, strName, QStringLiteral("latPoints"), m_poPoints))
-        return false;
-    const float fVoxel = m_poGrowFrom->poField()->oVoxelSize().m_fVoxelSize;
-    float fBaseDiameter = 0, fTipDiameter = 0;
-    if (!poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBaseDiameter"), fBaseDiameter,
-                                     fVoxel, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fTipDiameter"), fTipDiameter,
-                                     fVoxel, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fBaseStiffness"), m_fBaseStiffness,
-                                     0, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fStiffnessFalloff"),
-                                     m_fStiffnessFalloff, 0, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fMinBranchingDistance"),
-                                     m_fMinBranchingDistance, 0, FLT_MAX) ||
-        !poRecipe->bGetFloatArgument(oArguments, strName, QStringLiteral("fSubBranchAngle"),
-                                     m_fSubBranchAngle, 0, 180) ||
-        !poRecipe->bGetIntArgument(oArguments, strName, QStringLiteral("iSubBranches"), m_iSubBranches, 0,
-                                   INT_MAX))
-        return false;
-    // The lookup keeps a reference to the name.
-    const QString strContinue = QStringLiteral("bContinueMainBranch");
-    const SArgumentLookup oContinue(oArguments, strContinue);
-    if (!oContinue.poVariable)
-        return oContinue.bReportMissingValue(QStringLiteral("Shrubbery"));
-    m_bContinueMainBranch = bYBoolFromString(oContinue.strFirst(), false);
-    m_fBaseRadius = fBaseDiameter / 2;
-    m_fTipRadius = fTipDiameter / 2;
-    m_fSubBranchAngle = m_fSubBranchAngle * std::numbers::pi_v<float> / 180;
+    m_poGrowFrom = oCall[m_poGrowFromArgument];
+    m_poBoundingVolume = oCall[m_poBoundingVolumeArgument];
+    m_poPoints = oCall[m_poPointsArgument];
+    m_fBaseRadius = oCall[m_fBaseDiameter] / 2;
+    m_fTipRadius = oCall[m_fTipDiameter] / 2;
+    m_fBaseStiffness = oCall[m_fBaseStiffnessArgument];
+    m_fStiffnessFalloff = oCall[m_fStiffnessFalloffArgument];
+    m_fMinBranchingDistance = oCall[m_fMinBranchingDistanceArgument];
+    m_fSubBranchAngle = oCall[m_fSubBranchAngleArgument] * std::numbers::pi_v<float> / 180;
+    m_iSubBranches = oCall[m_iSubBranchesArgument];
+    m_bContinueMainBranch = oCall[m_bContinueMainBranchArgument];
     m_fVoxelsPerUnit = m_poGrowFrom->poField()->oVoxelSize().m_fVoxelsPerUnit;
-    return true;
 }
 
 // Solid at the tip's voxel (centres at half a voxel); outside the data window nothing is,
@@ -399,10 +342,9 @@ void CShrubbery::AddBranchBeams(CLattice& oLattice, const std::vector<SBranch::S
     }
 }
 
-bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecipe, IYActionProgress*)
+bool CShrubbery::bRun(const CCall& oCall, IYActionProgress*)
 {
-    if (!bReadArguments(oArguments, poRecipe))
-        return false;
+    TakeArguments(oCall);
     const CDensityField& oGrowFrom = *m_poGrowFrom->poField();
     const float fStep = 3 * oGrowFrom.oVoxelSize().m_fVoxelDiagonal;
     SeedBranches();
@@ -411,9 +353,8 @@ bool CShrubbery::bProduceResult(const YEnvironment& oArguments, CRecipe* poRecip
     for (int64_t nPass = 0; bAdvanced && nPass < nPasses; ++nPass)
         if (!bGrowPass(fStep, bAdvanced))
             return false;
-    poRecipe->bAssignReturn(
-        oArguments, 0,
-        std::make_shared<CLatticeInstance>(poBranchLattice(oGrowFrom.oVoxelSize().m_fVoxelSize)), true);
+    oCall.bAssignReturn(
+        0, std::make_shared<CLatticeInstance>(poBranchLattice(oGrowFrom.oVoxelSize().m_fVoxelSize)), true);
     return true;
 }
 

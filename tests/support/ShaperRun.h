@@ -26,10 +26,11 @@ struct SShaperRun
     std::shared_ptr<Kv::IOperand::IItem> poItem;
 };
 
-// Arguments: text or numbers, by name. fVoxelsPerUnit is the recipe's voxel size.
+// Arguments: text or numbers, by name. fVoxelsPerUnit is the recipe's voxel size. poFilter is
+// the shaper object to run (one that a step keeps across runs); null: a new one of szShaper.
 inline SShaperRun RunFilter(const char* szShaper, const std::vector<std::pair<QString, QVariant>>& aArguments,
                             float fVoxelsPerUnit = 10.0f, IYActionProgress* poProgress = nullptr,
-                            Kv::CRecipe* poRecipeIn = nullptr)
+                            Kv::CRecipe* poRecipeIn = nullptr, Kv::IFilter* poFilter = nullptr)
 {
     Kv::CRecipe oOwnRecipe(QString(), fVoxelsPerUnit);
     Kv::CRecipe& oRecipe = poRecipeIn ? *poRecipeIn : oOwnRecipe;
@@ -45,9 +46,12 @@ inline SShaperRun RunFilter(const char* szShaper, const std::vector<std::pair<QS
             oCall.AddVariable(std::make_shared<YVariable>(strName, oValue.toDouble()));
     oCall.AddVariable(std::make_shared<YVariable>("__return0", "result"));
     SShaperRun o;
-    const std::shared_ptr<Kv::IShaper> po =
-        Kv::IShaper::CFactory::poCreateByName(QString::fromLatin1(szShaper));
-    auto* poFilter = dynamic_cast<Kv::IFilter*>(po.get());
+    std::shared_ptr<Kv::IShaper> po;
+    if (!poFilter)
+    {
+        po = Kv::IShaper::CFactory::poCreateByName(QString::fromLatin1(szShaper));
+        poFilter = dynamic_cast<Kv::IFilter*>(po.get());
+    }
     if (!poFilter)
         return o;
     o.bResult = poFilter->bProduceResult(oCall, &oRecipe, poProgress);

@@ -6,9 +6,12 @@
 
 #include "../Modelling/ModellingFixtures.h"
 
+#include "Framework/BoundedFloatParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperParameter.h"
+#include "Framework/ToggleText.h"
+#include "Framework/VoxelSizeRange.h"
 #include "Runtime/Environment.h"
 
 #include "support/ErrorRecorder.h"
@@ -272,4 +275,50 @@ TEST(TypedParameters, OptionalNumbersReadAsNoValueOnlyWhenLeftOut)
             EXPECT_EQ(COptionalWidths::s_oDepth, o.oDepth);
         }
     }
+}
+
+namespace
+{
+
+// One declaration of each kind of panel, each with its description line but the last.
+class CDescribedKinds : public TTypedShaper<CDescribedKinds>
+{
+public:
+    using CParameterList::strParameterLines;
+    TShaperParameterList aGetReturns() override { return {}; }
+
+protected:
+    bool bRun(const Kv::CCall&, IYActionProgress*) override { return true; }
+
+private:
+    static SDocLine oLine(const char* sz) { return SDocLine{QLatin1String(sz)}; }
+
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}, oLine("density")};
+    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}, oLine("map")};
+    TParam<CLatticeInstance> m_poLattice{this, SLatticeInput{QStringLiteral("latInput")}, oLine("lattice")};
+    TParam<bool> m_b{this, SToggle{QStringLiteral("bOn"), QStringLiteral("On")}, oLine("toggle")};
+    TParam<int> m_i{this, SIntEdit{QStringLiteral("iCount"), QStringLiteral("Count")},
+                    SDocLine{QStringLiteral("is a count."), QStringLiteral(" ")}};
+    TParam<double> m_d{this, SFloatEdit{QStringLiteral("fScale"), QStringLiteral("Scale")}, SDoubleRange{},
+                       SDocLine{QStringLiteral("specifies it."), QStringLiteral(" (from 0 to 1) - ")}};
+    TParam<std::optional<float>> m_o{this, oWidthPanel("fWidth"), SOptional{true}, oLine("optional")};
+    TParam<QString> m_str{this, SText{QStringLiteral("strName"), QStringLiteral("Name")}, oLine("text")};
+    CVoxelSizeLength m_fLength{this, SFloatEdit{QStringLiteral("fLength"), QStringLiteral("Length")},
+                               SAtLeastVoxelSize::oOfRecipe(), oLine("length")};
+    CToggleText m_bText{this, SToggle{QStringLiteral("bText"), QStringLiteral("Text")},
+                        SToggleText{QStringLiteral("Other")}, oLine("toggle text")};
+    CBoundedFloatParam m_fBounded{
+        this, SBoundedFloatEdit{QStringLiteral("fBounded"), QStringLiteral("Bounded")}, oLine("bounded")};
+    TParam<float> m_fNone{this, SFloatEdit{QStringLiteral("fNone"), QStringLiteral("None")}};
+};
+
+} // namespace
+
+TEST(TypedParameters, EveryKindGivesItsDescriptionLineInDeclarationOrder)
+{
+    EXPECT_EQ(CDescribedKinds().strParameterLines(),
+              QStringLiteral("\n`denInput` - density\n`mapMap` - map\n`latInput` - lattice\n`bOn` - toggle"
+                             "\n`iCount` is a count.\n`fScale` (from 0 to 1) - specifies it."
+                             "\n`fWidth` - optional\n`strName` - text\n`fLength` - length"
+                             "\n`bText` - toggle text\n`fBounded` - bounded"));
 }

@@ -47,15 +47,16 @@ struct SSurfaceRun
         aArguments.push_back({"denMask", "mask"});
         return *this;
     }
-    TestSupport::SShaperRun oRun()
+    // poFilter: the shaper object to run, null for a new one.
+    TestSupport::SShaperRun oRun(IFilter* poFilter = nullptr)
     {
         YClearThreadError();
         return TestSupport::RunFilter("DistributePointsOnSurface", aArguments,
-                                      oRecipe.m_oVoxelSize.m_fVoxelsPerUnit, nullptr, &oRecipe);
+                                      oRecipe.m_oVoxelSize.m_fVoxelsPerUnit, nullptr, &oRecipe, poFilter);
     }
-    std::shared_ptr<CLattice> poPoints()
+    std::shared_ptr<CLattice> poPoints(IFilter* poFilter = nullptr)
     {
-        const TestSupport::SShaperRun o = oRun();
+        const TestSupport::SShaperRun o = oRun(poFilter);
         EXPECT_TRUE(o.bResult) << strYLastError(true).toStdString();
         auto po = std::dynamic_pointer_cast<CLatticeInstance>(o.poItem);
         return po ? po->poLattice() : nullptr;
@@ -111,10 +112,12 @@ void CheckSurfacePoints(const CLattice& o, const CDensityField& oField, float fM
     EXPECT_GE(fClosest, fMinDistance);
 }
 
-std::shared_ptr<CDensityField> poSphereField()
+std::shared_ptr<CDensityField> poSphereField(int iRadius = 30, float fVoxelsPerUnit = 10.0f)
 {
-    auto po = ShapeFields::poField({{0, 0, 0}, {100, 100, 100}});
-    ShapeFields::AddSphere(*po, 50, 50, 50, 30);
+    auto po = std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {100, 100, 100}),
+                                              CVoxelSize(fVoxelsPerUnit));
+    po->Clear(0);
+    ShapeFields::AddSphere(*po, 50, 50, 50, iRadius);
     po->Simplify(nullptr, false);
     return po;
 }
@@ -184,6 +187,45 @@ TEST(DistributePointsOnSurface, RangeErrors)
     o.aArguments.push_back({"fNormalSmoothing", 1.5});
     EXPECT_FALSE(o.oRun().bResult);
     EXPECT_TRUE(strYLastError(true).startsWith("DistributePointsOnSurface"));
+}
+
+TEST(DistributePointsOnSurface, MinimumDistanceStartsAtTheInputsVoxelSize)
+{
+    // Voxels of 0.25 in the input, of 0.1 in the recipe: 0.2 is closer than the input's voxel.
+    SSurfaceRun o(poSphereField(12, 4.0f), 0.2);
+    o.oRecipe.m_oVoxelSize = CVoxelSize(10.0f);
+    EXPECT_FALSE(o.oRun().bResult);
+    EXPECT_EQ(strYLastError(true), QStringLiteral("DistributePointsOnSurface: value out of range "
+                                                  "[0.25...3.40282e+38] for parameter 'fMinDistance'."));
+    SSurfaceRun oAtVoxel(poSphereField(12, 4.0f), 0.25);
+    oAtVoxel.oRecipe.m_oVoxelSize = CVoxelSize(10.0f);
+    const auto po = oAtVoxel.poPoints();
+    ASSERT_TRUE(po);
+    EXPECT_GT(po->m_aNodes.size(), 10u);
+}
+
+TEST(DistributePointsOnSurface, ASecondRunOfTheSameObjectStartsAfresh)
+{
+    // A step keeps its shaper object across runs. A run on one sphere with smoothed normals,
+    // then one on a smaller sphere without: the second gives what a new object gives.
+    const std::shared_ptr<IShaper> poShaper =
+        IShaper::CFactory::poCreateByName(QStringLiteral("DistributePointsOnSurface"));
+    auto* poFilter = dynamic_cast<IFilter*>(poShaper.get());
+    ASSERT_TRUE(poFilter);
+    SSurfaceRun oFirst(poSphereField(30), 0.5);
+    oFirst.aArguments.push_back({"fNormalSmoothing", 0.5});
+    ASSERT_TRUE(oFirst.poPoints(poFilter));
+
+    const auto poSmaller = poSphereField(20);
+    const auto poAgain = SSurfaceRun(poSmaller, 0.5).poPoints(poFilter);
+    const auto poFresh = SSurfaceRun(poSmaller, 0.5).poPoints();
+    ASSERT_TRUE(poAgain && poFresh);
+    ASSERT_EQ(poAgain->m_aNodes.size(), poFresh->m_aNodes.size());
+    for (size_t i = 0; i < poFresh->m_aNodes.size(); ++i)
+    {
+        EXPECT_EQ(poAgain->m_aNodes[i].vecPosition, poFresh->m_aNodes[i].vecPosition) << i;
+        EXPECT_EQ(poAgain->m_aNodes[i].vecNormal, poFresh->m_aNodes[i].vecNormal) << i;
+    }
 }
 
 namespace

@@ -250,6 +250,28 @@ TEST(GrowFromPoints, RangeErrors)
               QStringLiteral("Shrubbery: missing value for parameter 'bContinueMainBranch'."));
 }
 
+TEST(GrowFromPoints, DiametersStartAtTheGrowFromFieldsVoxelSize)
+{
+    // Voxels of 0.25 in the field grown from, of 0.1 in the recipe: 0.2 is thinner than a voxel.
+    auto poCoarse =
+        std::make_shared<CDensityField>(TYIntegerBox<int>({0, 0, 0}, {8, 8, 8}), CVoxelSize(4.0f));
+    poCoarse->Clear(0);
+    for (const char* szName : {"fBaseDiameter", "fTipDiameter"})
+    {
+        SGrowth o;
+        o.poFrom = std::make_shared<CDensityInstance>(poCoarse, nullptr);
+        o.Set("fBaseDiameter", 0.25).Set("fTipDiameter", 0.25);
+        YClearThreadError();
+        EXPECT_TRUE(o.oRun().bResult) << strYLastError(true).toStdString();
+        o.Set(szName, 0.2);
+        EXPECT_FALSE(o.oRun().bResult);
+        EXPECT_EQ(strYLastError(true),
+                  QStringLiteral("GrowFromPoints: value out of range [0.25...3.40282e+38] "
+                                 "for parameter '%1'.")
+                      .arg(QLatin1String(szName)));
+    }
+}
+
 TEST(GrowFromPoints, GrowthFromUnderASphereStaysInTheVolumeAndOutOfTheSolid)
 {
     SGrowth o;

@@ -1,13 +1,13 @@
 // ExtrudeImage and RadiusMap on maps made from slices: the fitting they do to unfitted maps,
 // the extruded solid against the pixels, and radii from map values.
 
+#include "Lattice/ImageShapers.h"
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
 #include "Framework/Recipe.h"
 #include "GeometryInstance/DensityInstance.h"
 #include "GeometryInstance/GeometryOperand.h"
 #include "GeometryInstance/LatticeInstance.h"
-#include "Lattice/ImageShapers.h"
 #include "LatticeInstance/Lattice.h"
 #include "Math/Matrix44.h"
 #include "Runtime/Environment.h"
@@ -66,7 +66,8 @@ struct SImageCall
 // A w x h slice at 10 voxels per unit: fnValue(x, y) per pixel.
 template <typename F> std::shared_ptr<CUVMap> poSliceMap(int w, int h, F fnValue)
 {
-    auto poSlice = std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({0, 0}, {w, h}), CVoxelSize(10.0f));
+    auto poSlice =
+        std::make_shared<CDensityField::CZSlice>(TYIntegerRect<int>({0, 0}, {w, h}), CVoxelSize(10.0f));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             poSlice->ptRow(y)[x] = fnValue(x, y);
@@ -95,7 +96,8 @@ TEST(ExtrudeImageShaper, ExtrudesTheSolidPixels)
     poField->Simplify(nullptr, false);
     EXPECT_NEAR(double(poField->lnAboveHalfDensityVoxels()), 500.0, 60.0);
     const TYIntegerBox<int> oBox = poField->oIsoBoundingBox();
-    int aiExtent[3] = {oBox.vecMax.x - oBox.vecMin.x, oBox.vecMax.y - oBox.vecMin.y, oBox.vecMax.z - oBox.vecMin.z};
+    int aiExtent[3] = {oBox.vecMax.x - oBox.vecMin.x, oBox.vecMax.y - oBox.vecMin.y,
+                       oBox.vecMax.z - oBox.vecMin.z};
     std::sort(aiExtent, aiExtent + 3);
     EXPECT_NEAR(aiExtent[0], 5, 1);
     EXPECT_NEAR(aiExtent[1], 10, 1);
@@ -112,6 +114,21 @@ TEST(ExtrudeImageShaper, LengthBelowAVoxelFails)
         EXPECT_TRUE(strYLastError(true).startsWith("ExtrudeImage: ")) << strYLastError(true).toStdString();
         EXPECT_FALSE(o.poOut<CDensityInstance>());
     }
+}
+
+TEST(ExtrudeImageShaper, LengthStartsAtTheRecipesVoxelSize)
+{
+    // The map's pixels are 0.1 wide, the recipe's voxels 0.25: the recipe's voxel bounds the length.
+    SImageCall o;
+    o.oRecipe.m_oVoxelSize = CVoxelSize(4.0f);
+    o.Map("mapInput", poSliceMap(4, 4, [](int, int) { return 65535; })).Arg("fLength", 0.2);
+    EXPECT_FALSE(o.bRun(CExtrudeImage()));
+    EXPECT_EQ(
+        strYLastError(true),
+        QStringLiteral("ExtrudeImage: value out of range [0.25...3.40282e+38] for parameter 'fLength'."));
+    o.Arg("fLength", 0.25);
+    EXPECT_TRUE(o.bRun(CExtrudeImage())) << strYLastError(true).toStdString();
+    EXPECT_TRUE(o.poOut<CDensityInstance>());
 }
 
 TEST(RadiusMapShaper, RadiiFromTheMap)
@@ -172,7 +189,9 @@ TEST(RadiusMapShaper, MapIsRequired)
     auto poLattice = std::make_shared<CLattice>();
     poLattice->AddNode(TY3Vector<float>(0, 0, 0), 1);
     SImageCall o;
-    o.Lattice("latInput", std::make_shared<CLatticeInstance>(poLattice)).Arg("fMinRadius", 0.5).Arg("fMaxRadius", 1);
+    o.Lattice("latInput", std::make_shared<CLatticeInstance>(poLattice))
+        .Arg("fMinRadius", 0.5)
+        .Arg("fMaxRadius", 1);
     EXPECT_FALSE(o.bRun(CRadiusMap()));
     EXPECT_TRUE(strYLastError(true).startsWith("RadiusMap: ")) << strYLastError(true).toStdString();
     EXPECT_FALSE(o.poOut<CLatticeInstance>());
