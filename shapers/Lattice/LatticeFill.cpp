@@ -52,19 +52,14 @@ template class TLatticeFill<CAdaptiveLatticeFill>;
 
 QString CLatticeFill::strDescription()
 {
-    return YTr(
-        "Creates copies of `latInput` to cover the entire volume of `denFill`.\n`fScale` - the scale factor "
-        "of the lattice element.");
+    return YTr("Creates copies of `latInput` to cover the entire volume of `denFill`.") + strParameterLines();
 }
 
 QString CAdaptiveLatticeFill::strDescription()
 {
-    return YTr(
-        "Creates copies of `latInput` to cover the entire volume of `denFill`. The lattice grid is then "
-        "distorted to fit the surface of the object.\n`fScale` - the scale factor of the lattice "
-        "element.\n`fAntiAlias` (from 0 to 1) - specifies how much of a cell has to be filled with solid "
-        "matter in order for a lattice copy to be placed there.\n`bWeld` - controls whether cell edges "
-        "with lengths below 25% of cell size should be collapsed into points, creating wedge-like cells.");
+    return YTr("Creates copies of `latInput` to cover the entire volume of `denFill`. The lattice grid is "
+               "then distorted to fit the surface of the object.") +
+           strParameterLines();
 }
 
 bool CLatticeFill::bRun(const CCall& oCall, IYActionProgress*)

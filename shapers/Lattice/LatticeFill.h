@@ -42,7 +42,7 @@ protected:
 private:
     TParam<double> m_dScale{
         this, SFloatSlider{QStringLiteral("fScale"), YTr("Scale"), 1.0f, 0.1f, 2.0f, 1, QString()},
-        SDoubleRange{}};
+        SDoubleRange{}, SDocLine{YTr("the scale factor of the lattice element.")}};
 };
 
 class CAdaptiveLatticeFill : public TLatticeFill<CAdaptiveLatticeFill>
@@ -55,13 +55,19 @@ protected:
 
 private:
     TParam<double> m_dScale{this, SFloatEdit{QStringLiteral("fScale"), YTr("Scale"), 1.0f, 2, QString()},
-                            SDoubleRange{}};
+                            SDoubleRange{}, SDocLine{YTr("the scale factor of the lattice element.")}};
     // The share of a cell that must be solid for a copy to be placed there.
     TParam<double> m_dAntiAlias{
-        this, SFloatEdit{QStringLiteral("fAntiAlias"), YTr("Anti Alias"), 0.8f, 1, QString()},
-        SDoubleRange{}};
+        this, SFloatEdit{QStringLiteral("fAntiAlias"), YTr("Anti Alias"), 0.8f, 1, QString()}, SDoubleRange{},
+        SDocLine{
+            YTr("specifies how much of a cell has to be filled with solid matter in order for a lattice copy "
+                "to be placed there."),
+            QStringLiteral(" (from 0 to 1) - ")}};
     // Collapses cell edges shorter than a quarter of the cell into points.
-    TParam<bool> m_bWeld{this, SToggle{QStringLiteral("bWeld"), YTr("Weld"), true}};
+    TParam<bool> m_bWeld{
+        this, SToggle{QStringLiteral("bWeld"), YTr("Weld"), true},
+        SDocLine{YTr("controls whether cell edges with lengths below 25% of cell size should be "
+                     "collapsed into points, creating wedge-like cells.")}};
 };
 
 } // namespace Kv

@@ -194,9 +194,7 @@ TShaperParameterList CLatticePrune::aGetReturns()
 
 QString CLatticePrune::strDescription()
 {
-    return YTr(
-        "Trims off all open ended segments from `latInput`.\n`fWeldDistance` - before trimming, all lattice "
-        "beams are connected together if their ends are within this distance in mm.");
+    return YTr("Trims off all open ended segments from `latInput`.") + strParameterLines();
 }
 
 bool CLatticePrune::bRun(const CCall& oCall, IYActionProgress*)

@@ -48,8 +48,11 @@ protected:
 private:
     TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
     // In mm, not below 0.
-    TParam<float> m_fWeld{this, SFloatEdit{QStringLiteral("fWeldDistance"), YTr("Weld Distance"), 0.1f, 1, QString(),
-                                           0.0f}};
+    TParam<float> m_fWeld{
+        this, SFloatEdit{QStringLiteral("fWeldDistance"), YTr("Weld Distance"), 0.1f, 1, QString(), 0.0f},
+        SDocLine{
+            YTr("before trimming, all lattice beams are connected together if their ends are within this "
+                "distance in mm.")}};
 };
 
 // The test lattice of the beam lattice as a new lattice instance; no parameters.

@@ -48,12 +48,8 @@ TShaperParameterList CAdhesion::aGetReturns()
 QString CAdhesion::strDescription()
 {
     return YTr("Increases the adhesion of `denInput` to the build plate by filling minute imperfections and "
-               "irregularities on the bottom surface of the object.\n`fHeight` - the maximum height in "
-               "millimeters from the build plate where the algorithm will have an effect. Will be rounded to "
-               "the nearest voxel.\n`fPlaneHeight` - height of the plane to which the object should adhere in "
-               "millimeters. Will be rounded to the nearest voxel.\n`bRelative` - if true, `fHeight` and "
-               "`fPlaneHeight` are treated as relative to the bottom of the input field's bounding box, "
-               "otherwise they are absolute coordinates.");
+               "irregularities on the bottom surface of the object.") +
+           strParameterLines();
 }
 
 bool CAdhesion::bRun(const CCall& oCall, IYActionProgress*)

@@ -25,10 +25,18 @@ protected:
 private:
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
     // Heights in mm.
-    TParam<float> m_fHeight{this, SFloatEdit{QStringLiteral("fHeight"), YTr("Height"), 1.0f, 1, QString()}};
+    TParam<float> m_fHeight{
+        this, SFloatEdit{QStringLiteral("fHeight"), YTr("Height"), 1.0f, 1, QString()},
+        SDocLine{YTr("the maximum height in millimeters from the build plate where the algorithm will have "
+                     "an effect. Will be rounded to the nearest voxel.")}};
     TParam<float> m_fPlaneHeight{
-        this, SFloatEdit{QStringLiteral("fPlaneHeight"), YTr("Plane height"), 0.0f, 1, QString()}};
-    TParam<bool> m_bRelative{this, SToggle{QStringLiteral("bRelative"), YTr("Relative"), false}};
+        this, SFloatEdit{QStringLiteral("fPlaneHeight"), YTr("Plane height"), 0.0f, 1, QString()},
+        SDocLine{YTr("height of the plane to which the object should adhere in millimeters. Will be rounded "
+                     "to the nearest voxel.")}};
+    TParam<bool> m_bRelative{
+        this, SToggle{QStringLiteral("bRelative"), YTr("Relative"), false},
+        SDocLine{YTr("if true, `fHeight` and `fPlaneHeight` are treated as relative to the bottom of the "
+                     "input field's bounding box, otherwise they are absolute coordinates.")}};
 };
 
 } // namespace Kv

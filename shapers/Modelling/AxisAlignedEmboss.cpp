@@ -51,11 +51,9 @@ TShaperParameterList CAxisAlignedEmboss::aGetReturns()
 
 QString CAxisAlignedEmboss::strDescription()
 {
-    return YTr(
-        "Embosses (or engraves) the image `mapMap` on the surface of `denInput`.\nThis version of the "
-        "algorithm works only if the projection direction of the map is aligned to an axis.\n`fEmbossDepth` "
-        "- the overall magnitude of the effect. Positive values make the image protrude out of the object, "
-        "negative values engrave into the object.");
+    return YTr("Embosses (or engraves) the image `mapMap` on the surface of `denInput`.\nThis version of the "
+               "algorithm works only if the projection direction of the map is aligned to an axis.") +
+           strParameterLines();
 }
 
 TY3IntVector<int> CAxisAlignedEmboss::vecLineStart(int a, int b) const

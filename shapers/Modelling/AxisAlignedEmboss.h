@@ -51,7 +51,7 @@ private:
 
     TParam<CDensityInstance> m_poInputParam{this, SDensityInput{QStringLiteral("denInput")}};
     TParam<CUVMap> m_poMapParam{this, SMapInput{QStringLiteral("mapMap")}};
-    TParam<float> m_fDepthParam{this, oEmbossDepth()};
+    TParam<float> m_fDepthParam{this, oEmbossDepth(), oEmbossDepthLine()};
 
     std::shared_ptr<CDensityInstance> m_poInputInstance;
     std::shared_ptr<CDensityField> m_poInput;

@@ -33,15 +33,11 @@ TShaperParameterList CAxisAlignedExtrudeImage::aGetReturns()
 
 QString CAxisAlignedExtrudeImage::strDescription()
 {
-    return YTr(
-        "Creates a density field by extruding `mapInput`. Similar to AxisAlignedEmboss.\nThe output's size "
-        "and "
-        "position depends on the map. Margins can be specified to extend or shrink the output.\nTo include "
-        "repeats of the input map, positive margins should be used.\n`mapInput` - the image to be "
-        "extruded.\n`fExtrudeLength` - the length of the extrusion in mm. Cannot be negative.\n"
-        "`fOutputMarginTop` - the margin at the top in mm.\n`fOutputMarginBottom` - the margin at the bottom "
-        "in mm.\n`fOutputMarginLeft` - the margin at the left in mm.\n`fOutputMarginRight` - the margin at "
-        "the right in mm.");
+    return YTr("Creates a density field by extruding `mapInput`. Similar to AxisAlignedEmboss.\nThe output's "
+               "size and position depends on the map. Margins can be specified to extend or shrink the "
+               "output.\nTo include repeats of the input map, positive margins should be used.\n`mapInput` - "
+               "the image to be extruded.") +
+           strParameterLines();
 }
 
 namespace

@@ -29,15 +29,20 @@ SFloatEdit oEmbossDepth()
     return SFloatEdit{QStringLiteral("fEmbossDepth"), YTr("Emboss depth"), 0.0f, 1, QString()};
 }
 
+SDocLine oEmbossDepthLine()
+{
+    return SDocLine{
+        YTr("the overall magnitude of the effect. Positive values make the image protrude out of the "
+            "object, negative values engrave into the object.")};
+}
+
 QString CEmbossImage::strDescription()
 {
-    return YTr(
-        "Embosses (or engraves) the image `mapMap` on the surface of `denInput`.\n`EmbossImage` works well "
-        "with height maps, textures, and other images containing smooth gradients.\nFor a similar shaper "
-        "optimized for straight extrusion of black & white images, see `ExtrudeSurface`.`denInput` - the "
-        "input density field.\n`mapMap` - the map that's interpreted as a height map.\n`fEmbossDepth` - the "
-        "overall magnitude of the effect. Positive values make the image protrude out of the object, "
-        "negative values engrave into the object.");
+    return YTr("Embosses (or engraves) the image `mapMap` on the surface of `denInput`.\n`EmbossImage` works "
+               "well with height maps, textures, and other images containing smooth gradients.\nFor a "
+               "similar shaper optimized for straight extrusion of black & white images, see "
+               "`ExtrudeSurface`.`denInput` - the input density field.") +
+           strParameterLines();
 }
 
 bool CEmbossImage::bRun(const CCall& oCall, IYActionProgress*)

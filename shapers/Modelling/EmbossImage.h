@@ -13,10 +13,14 @@ namespace Kv
 // The height-map emboss depth, "fEmbossDepth", as the emboss shapers declare it after
 // "denInput" and "mapMap".
 SFloatEdit oEmbossDepth();
+// Its line in the descriptions.
+SDocLine oEmbossDepthLine();
 
 class CEmbossImage : public TMapSurfaceFilter<CEmbossImage>
 {
 public:
+    // The input's line runs on in the description's text.
+    CEmbossImage() : TMapSurfaceFilter({}, SDocLine{YTr("the map that's interpreted as a height map.")}) {}
     QString strDescription() override;
 
 protected:
@@ -24,7 +28,7 @@ protected:
     TDensity tVoxelValue(float c, int i, int j, float fx, float fy) const override;
 
 private:
-    TParam<float> m_fDepthParam{this, oEmbossDepth()};
+    TParam<float> m_fDepthParam{this, oEmbossDepth(), oEmbossDepthLine()};
     // Per map pixel: the distance to the embossed surface (+infinity without a surface).
     std::shared_ptr<TZSlice<float>> m_poTarget;
 };

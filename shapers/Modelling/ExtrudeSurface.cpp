@@ -17,13 +17,11 @@ KV_REGISTER_SHAPER(CExtrudeSurface, "ExtrudeSurface", SHAPER_TYPE_FILTER);
 
 QString CExtrudeSurface::strDescription()
 {
-    return YTr(
-        "Extrudes the surface of `denInput` by `fExtrudeDepth` in the projection direction of "
-        "`mapMap`.\nThe extrusion is masked by the contents of `mapMap`.\nUnlike `EmbossImage`, this shaper "
-        "produces straight vertical walls, but doesn't work well with textures or other images containing "
-        "smooth gradients.\n`denInput` - the input density field.\n`mapMap` - the map that controls the "
-        "extrusion direction and provides the mask.\n`fExtrudeDepth` - the extrusion length. Positive "
-        "values extrude outward, negative inward.");
+    return YTr("Extrudes the surface of `denInput` by `fExtrudeDepth` in the projection direction of "
+               "`mapMap`.\nThe extrusion is masked by the contents of `mapMap`.\nUnlike `EmbossImage`, this "
+               "shaper produces straight vertical walls, but doesn't work well with textures or other images "
+               "containing smooth gradients.") +
+           strParameterLines();
 }
 
 bool CExtrudeSurface::bRun(const CCall& oCall, IYActionProgress*)

@@ -14,6 +14,12 @@ namespace Kv
 class CExtrudeSurface : public TMapSurfaceFilter<CExtrudeSurface>
 {
 public:
+    CExtrudeSurface()
+        : TMapSurfaceFilter(
+              SDocLine{YTr("the input density field.")},
+              SDocLine{YTr("the map that controls the extrusion direction and provides the mask.")})
+    {
+    }
     QString strDescription() override;
 
 protected:
@@ -22,7 +28,8 @@ protected:
 
 private:
     TParam<float> m_fDepthParam{
-        this, SFloatEdit{QStringLiteral("fExtrudeDepth"), YTr("Extrude depth"), 0.0f, 1, QString()}};
+        this, SFloatEdit{QStringLiteral("fExtrudeDepth"), YTr("Extrude depth"), 0.0f, 1, QString()},
+        SDocLine{YTr("the extrusion length. Positive values extrude outward, negative inward.")}};
 };
 
 } // namespace Kv

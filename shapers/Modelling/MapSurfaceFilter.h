@@ -116,8 +116,15 @@ private:
 template <class TSelf> class TMapSurfaceFilter : public TTypedShaper<TSelf, CMapSurfaceFilter>
 {
 protected:
-    TParam<CDensityInstance> m_poInputParam{this, SDensityInput{QStringLiteral("denInput")}};
-    TParam<CUVMap> m_poMapParam{this, SMapInput{QStringLiteral("mapMap")}};
+    // With the two parameters' lines of the filter's description (none by default).
+    explicit TMapSurfaceFilter(SDocLine oInputLine = {}, SDocLine oMapLine = {})
+        : m_poInputParam{this, SDensityInput{QStringLiteral("denInput")}, std::move(oInputLine)},
+          m_poMapParam{this, SMapInput{QStringLiteral("mapMap")}, std::move(oMapLine)}
+    {
+    }
+
+    TParam<CDensityInstance> m_poInputParam;
+    TParam<CUVMap> m_poMapParam;
 };
 
 } // namespace Kv

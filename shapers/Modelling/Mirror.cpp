@@ -18,10 +18,8 @@ TShaperParameterList CMirror::aGetReturns()
 
 QString CMirror::strDescription()
 {
-    return YTr(
-        "Mirrors the input density field along the specified axes.\n`bMirrorX` - mirror in the direction "
-        "of the X axis.\n`bMirrorY` - mirror in the direction of the Y axis.\n`bMirrorZ` - mirror in the "
-        "direction of the Z axis.\n");
+    return YTr("Mirrors the input density field along the specified axes.") + strParameterLines() +
+           QStringLiteral("\n");
 }
 
 bool CMirror::bRun(const CCall& oCall, IYActionProgress*)

@@ -23,9 +23,12 @@ protected:
 
 private:
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
-    TParam<bool> m_bMirrorX{this, SToggle{QStringLiteral("bMirrorX"), YTr("Mirror X"), true}};
-    TParam<bool> m_bMirrorY{this, SToggle{QStringLiteral("bMirrorY"), YTr("Mirror Y"), true}};
-    TParam<bool> m_bMirrorZ{this, SToggle{QStringLiteral("bMirrorZ"), YTr("Mirror Z"), true}};
+    TParam<bool> m_bMirrorX{this, SToggle{QStringLiteral("bMirrorX"), YTr("Mirror X"), true},
+                            SDocLine{YTr("mirror in the direction of the X axis.")}};
+    TParam<bool> m_bMirrorY{this, SToggle{QStringLiteral("bMirrorY"), YTr("Mirror Y"), true},
+                            SDocLine{YTr("mirror in the direction of the Y axis.")}};
+    TParam<bool> m_bMirrorZ{this, SToggle{QStringLiteral("bMirrorZ"), YTr("Mirror Z"), true},
+                            SDocLine{YTr("mirror in the direction of the Z axis.")}};
 };
 
 } // namespace Kv

@@ -49,16 +49,7 @@ TShaperParameterList CObjectsAtPoints::aGetReturns()
 
 QString CObjectsAtPoints::strDescription()
 {
-    return YTr(
-        "Distributes copies of an object at points in space.\n`latPoints` - lattice object containing "
-        "points to be used as placement sites. For correct function of this shaper, the points should "
-        "have a direction (i.e. surface normal) vector.\n`asmObject` - object to be "
-        "distributed.\n`strOrientationMode` - can be `none`, `minimal`, `axis` or `random`. In each case "
-        "except `none`, the object's Z axis is oriented along the normal vector of each point.With "
-        "`minimal` orientation, the other two axes are rotated as little as possible. With `axis` "
-        "orientation, the other two axes are rotated to form a radial symmetry around the axis. With "
-        "`random` orientation, the other two axes are oriented randomly.\n`strSymmetryAxis` - axis name "
-        "(i.e. Z) or a vector definition. Can be left blank for orientations other than `axis`.");
+    return YTr("Distributes copies of an object at points in space.") + strParameterLines();
 }
 
 void CObjectsAtPoints::CalculateMatrix(const TY3Vector<float>& p, const TY3Vector<float>& n,

@@ -62,8 +62,12 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CLatticeInstance> m_poPoints{this, SLatticeInput{QStringLiteral("latPoints")}};
-    TParam<CAssemblyInstance> m_poObjectInput{this, SAssemblyInput{QStringLiteral("asmObject")}};
+    TParam<CLatticeInstance> m_poPoints{
+        this, SLatticeInput{QStringLiteral("latPoints")},
+        SDocLine{YTr("lattice object containing points to be used as placement sites. For correct function "
+                     "of this shaper, the points should have a direction (i.e. surface normal) vector.")}};
+    TParam<CAssemblyInstance> m_poObjectInput{this, SAssemblyInput{QStringLiteral("asmObject")},
+                                              SDocLine{YTr("object to be distributed.")}};
     TParam<int> m_iMode{
         this,
         SChoice{QStringLiteral("strOrientationMode"), YTr("Orientation mode"),
@@ -80,13 +84,20 @@ private:
              {QStringLiteral("default"), ORIENT_MINIMAL},
              {QStringLiteral("minimal"), ORIENT_MINIMAL},
              {QStringLiteral("axis"), ORIENT_AXIS},
-             {QStringLiteral("random"), ORIENT_RANDOM}}}};
+             {QStringLiteral("random"), ORIENT_RANDOM}}},
+        SDocLine{YTr("can be `none`, `minimal`, `axis` or `random`. In each case except `none`, the object's "
+                     "Z axis is oriented along the normal vector of each point.With `minimal` orientation, "
+                     "the other two axes are rotated as little as possible. With `axis` orientation, the "
+                     "other two axes are rotated to form a radial symmetry around the axis. With `random` "
+                     "orientation, the other two axes are oriented randomly.")}};
     TParam<CAxisArgument> m_oSymmetryAxis{
         this,
         SSignedAxis{
             QStringLiteral("strSymmetryAxis"), YTr("Direction"), QStringLiteral("Z+"),
             YTr("Distribute Objects at Points: missing or invalid value for parameter 'vecSymmetryAxis'."),
-            YTr("Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'.")}};
+            YTr("Distribute Objects at Points: invalid value for parameter 'vecSymmetryAxis'.")},
+        SDocLine{YTr("axis name (i.e. Z) or a vector definition. Can be left blank for orientations other "
+                     "than `axis`.")}};
 
     std::shared_ptr<CDensityField> m_poResult;
     // Guards the result field and the random engine.

@@ -18,10 +18,9 @@ TShaperParameterList CRotate90Degrees::aGetReturns()
 
 QString CRotate90Degrees::strDescription()
 {
-    return YTr("Rotates the input density field by the specified number of 90-degree steps around the X, Y and "
-               "Z axes (in this exact order).\n`iStepsX` - rotation around the X axis in 90-degree "
-               "steps.\n`iStepsY` - rotation around the Y axis in 90-degree steps.\n`iStepsZ` - rotation around "
-               "the Z axis in 90-degree steps.\n");
+    return YTr("Rotates the input density field by the specified number of 90-degree steps around the X, Y "
+               "and Z axes (in this exact order).") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool CRotate90Degrees::bRun(const CCall& oCall, IYActionProgress*)

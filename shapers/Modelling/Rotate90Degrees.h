@@ -24,9 +24,12 @@ protected:
 private:
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
     // Any integer: the turn count is taken modulo 4.
-    TParam<int> m_iStepsX{this, SIntSlider{QStringLiteral("iStepsX"), YTr("Steps X"), 0, 0, 3, QString()}};
-    TParam<int> m_iStepsY{this, SIntSlider{QStringLiteral("iStepsY"), YTr("Steps Y"), 0, 0, 3, QString()}};
-    TParam<int> m_iStepsZ{this, SIntSlider{QStringLiteral("iStepsZ"), YTr("Steps Z"), 0, 0, 3, QString()}};
+    TParam<int> m_iStepsX{this, SIntSlider{QStringLiteral("iStepsX"), YTr("Steps X"), 0, 0, 3, QString()},
+                          SDocLine{YTr("rotation around the X axis in 90-degree steps.")}};
+    TParam<int> m_iStepsY{this, SIntSlider{QStringLiteral("iStepsY"), YTr("Steps Y"), 0, 0, 3, QString()},
+                          SDocLine{YTr("rotation around the Y axis in 90-degree steps.")}};
+    TParam<int> m_iStepsZ{this, SIntSlider{QStringLiteral("iStepsZ"), YTr("Steps Z"), 0, 0, 3, QString()},
+                          SDocLine{YTr("rotation around the Z axis in 90-degree steps.")}};
 };
 
 } // namespace Kv

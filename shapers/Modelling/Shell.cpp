@@ -31,11 +31,7 @@ TShaperParameterList CShell::aGetReturns()
 
 QString CShell::strDescription()
 {
-    return YTr(
-        "Creates a shell based on the surface of the density input.\n`denInput` - input density to create a "
-        "shell from.\n`strDirection` - `inside` creates a shell wall in the negative direction from the "
-        "surface, while `outside` creates one in the positive direction.\n`fThickness` - the shell "
-        "thickness.");
+    return YTr("Creates a shell based on the surface of the density input.") + strParameterLines();
 }
 
 bool CShell::bRun(const CCall& oCall, IYActionProgress* poProgress)

@@ -22,19 +22,26 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}};
+    TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")},
+                                       SDocLine{YTr("input density to create a shell from.")}};
     // "inside" or "outside".
-    TParam<QString> m_strDirection{this, SChoice{QStringLiteral("strDirection"),
-                                                 YTr("Direction"),
-                                                 {QStringLiteral("inside"), QStringLiteral("outside")},
-                                                 {QStringLiteral("inside"), QStringLiteral("outside")},
-                                                 QStringLiteral("inside"),
-                                                 QString(),
-                                                 QString(),
-                                                 QStringLiteral("OffsetDirection")}};
+    TParam<QString> m_strDirection{
+        this,
+        SChoice{QStringLiteral("strDirection"),
+                YTr("Direction"),
+                {QStringLiteral("inside"), QStringLiteral("outside")},
+                {QStringLiteral("inside"), QStringLiteral("outside")},
+                QStringLiteral("inside"),
+                QString(),
+                QString(),
+                QStringLiteral("OffsetDirection")},
+        SDocLine{YTr("`inside` creates a shell wall in the negative direction from the surface, while "
+                     "`outside` creates one in the positive direction.")}};
     // In mm, not below 0.
-    TParam<float> m_fThickness{this, SFloatEdit{QStringLiteral("fThickness"), YTr("Thickness"), 0.0f, 1,
-                                                QString(), 0.0f, FLT_MAX, true}};
+    TParam<float> m_fThickness{
+        this,
+        SFloatEdit{QStringLiteral("fThickness"), YTr("Thickness"), 0.0f, 1, QString(), 0.0f, FLT_MAX, true},
+        SDocLine{YTr("the shell thickness.")}};
 };
 
 } // namespace Kv

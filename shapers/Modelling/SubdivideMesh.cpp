@@ -19,10 +19,9 @@ TShaperParameterList CSubdivideMesh::aGetReturns()
 QString CSubdivideMesh::strDescription()
 {
     return YTr("Subdivides a mesh by either turning each triangle into a Bezier triangle, with its curvature "
-               "controlled by vertex normals, or using Catmull-Clark subdivision.`asmInput` - input assembly to "
-               "be subdivided.\n`iIterations` - how many times should each triangle be divided.\n`strMethod` - "
-               "Bezier = use Bezier triangles, Catmull-Clark (or any other value) = use Catmull-Clark "
-               "subdivision.");
+               "controlled by vertex normals, or using Catmull-Clark subdivision.`asmInput` - input assembly "
+               "to be subdivided.") +
+           strParameterLines();
 }
 
 bool CSubdivideMesh::bRun(const CCall& oCall, IYActionProgress*)

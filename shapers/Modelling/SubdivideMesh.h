@@ -23,16 +23,20 @@ private:
     TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
     // 1 to 5 (the panel starts at 0, which a call may not pass).
     TParam<int> m_iIterations{
-        this, SIntEdit{QStringLiteral("iIterations"), YTr("Number of iterations"), 0, QString(), 1, 5}};
+        this, SIntEdit{QStringLiteral("iIterations"), YTr("Number of iterations"), 0, QString(), 1, 5},
+        SDocLine{YTr("how many times should each triangle be divided.")}};
     // "Bezier" in any case, else Catmull-Clark.
-    TParam<QString> m_strMethod{this, SChoice{QStringLiteral("strMethod"),
-                                              YTr("Method"),
-                                              {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
-                                              {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
-                                              QString(),
-                                              QString(),
-                                              QString(),
-                                              QString()}};
+    TParam<QString> m_strMethod{this,
+                                SChoice{QStringLiteral("strMethod"),
+                                        YTr("Method"),
+                                        {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
+                                        {QStringLiteral("Bezier"), QStringLiteral("Catmull-Clark")},
+                                        QString(),
+                                        QString(),
+                                        QString(),
+                                        QString()},
+                                SDocLine{YTr("Bezier = use Bezier triangles, Catmull-Clark (or any other "
+                                             "value) = use Catmull-Clark subdivision.")}};
 };
 
 } // namespace Kv

@@ -450,12 +450,8 @@ TShaperParameterList CUVRelax::aGetReturns()
 
 QString CUVRelax::strDescription()
 {
-    return YTr(
-        "Relaxes stresses in the UV coordinates of a mesh introduced by deformations.\n`asmInput` - the "
-        "input assembly containing UV coordinates.\n`iIterations` - number of relaxation iterations to be "
-        "performed. Should be in the thousands.\n`bPinSeams` - preserve the position of seams in the UV "
-        "map.\n`mapMaskU` - (optional) image mask for the U coordinate, where black = fixed in place, white "
-        "= movable.\n`mapMaskV` - (optional) image mask for the V coordinate.");
+    return YTr("Relaxes stresses in the UV coordinates of a mesh introduced by deformations.") +
+           strParameterLines();
 }
 
 bool CUVRelax::bRun(const CCall& oCall, IYActionProgress*)

@@ -40,14 +40,21 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")},
+                                        SDocLine{YTr("the input assembly containing UV coordinates.")}};
     // At least 1.
-    TParam<int> m_nIterations{this,
-                              SIntEdit{QStringLiteral("iIterations"), YTr("Iterations"), 1000, QString(), 1}};
-    TParam<bool> m_bPinSeams{this, SToggle{QStringLiteral("bPinSeams"), YTr("Pin seams"), false}};
+    TParam<int> m_nIterations{
+        this, SIntEdit{QStringLiteral("iIterations"), YTr("Iterations"), 1000, QString(), 1},
+        SDocLine{YTr("number of relaxation iterations to be performed. Should be in the thousands.")}};
+    TParam<bool> m_bPinSeams{this, SToggle{QStringLiteral("bPinSeams"), YTr("Pin seams"), false},
+                             SDocLine{YTr("preserve the position of seams in the UV map.")}};
     // Optional: an absent or empty argument is no mask.
-    TParam<CUVMap> m_poMaskU{this, SMapInput{QStringLiteral("mapMaskU"), true}};
-    TParam<CUVMap> m_poMaskV{this, SMapInput{QStringLiteral("mapMaskV"), true}};
+    TParam<CUVMap> m_poMaskU{
+        this, SMapInput{QStringLiteral("mapMaskU"), true},
+        SDocLine{YTr(
+            "(optional) image mask for the U coordinate, where black = fixed in place, white = movable.")}};
+    TParam<CUVMap> m_poMaskV{this, SMapInput{QStringLiteral("mapMaskV"), true},
+                             SDocLine{YTr("(optional) image mask for the V coordinate.")}};
 };
 
 } // namespace Kv

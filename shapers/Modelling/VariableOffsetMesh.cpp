@@ -61,12 +61,11 @@ TShaperParameterList CVariableOffsetMesh::aGetReturns()
 
 QString CVariableOffsetMesh::strDescription()
 {
-    return YTr(
-        "Voxelizes a mesh while offsetting its triangles by different distances based on their materials "
-        "and a dictionary file.\nNote that the input assembly has to have materials (i.e. be imported from "
-        "an .OBJ file).\nThe dictionary file is a simple text file with color / offset pairs, one per "
-        "line.\n`asmInput` - the input assembly to be voxelized and offset.\n`strOffsetDictionary` - text "
-        "file with colors and their assigned offsets.");
+    return YTr("Voxelizes a mesh while offsetting its triangles by different distances based on their "
+               "materials and a dictionary file.\nNote that the input assembly has to have materials (i.e. "
+               "be imported from an .OBJ file).\nThe dictionary file is a simple text file with color / "
+               "offset pairs, one per line.") +
+           strParameterLines();
 }
 
 std::map<QString, float> CVariableOffsetMesh::mapParseDictionary(const QByteArray& abText)

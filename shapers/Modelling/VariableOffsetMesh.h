@@ -32,10 +32,12 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")},
+                                        SDocLine{YTr("the input assembly to be voxelized and offset.")}};
     TParam<QString> m_strDictionary{this,
                                     SFile{QStringLiteral("strOffsetDictionary"), YTr("Offset dictionary"),
-                                          QString(), QString(), QString(), false}};
+                                          QString(), QString(), QString(), false},
+                                    SDocLine{YTr("text file with colors and their assigned offsets.")}};
 };
 
 } // namespace Kv

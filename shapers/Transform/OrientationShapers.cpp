@@ -69,27 +69,11 @@ void CAlign::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperP
 
 QString CAlign::strDescription()
 {
-    return YTr(
-        "Aligns the input assembly based on a particular algorithm or a provided 'up' vector. `asmInput` - "
-        "the input "
-        "assembly to be aligned.\n`strAlignment` - can be `auto` in which case the alignment specified in "
-        "the "
-        "material profile will be used, or one of the following:\nA vector definition, which is the desired "
-        "'up' "
-        "direction, `none` for the object's original rotation, `stability` to maximize the object's "
-        "stability on "
-        "the build plate, `overhangs` to minimize overhangs, `planeOrMinZ` to maximize adhesion or if that's "
-        "not "
-        "possible, minimize the object's Z dimension, `maxZ` to maximize the object's Z dimension, `minZ` to "
-        "minimize the object's Z dimension, `concaveUp` to orient cup-like objects with the open (concave) "
-        "side up "
-        "or to minimize their Z dimension if that's not possible, `concaveUpMaxZ` to do the same, but to "
-        "maximize "
-        "the Z dimension instead if the concave direction can't be determined, or `dental2D` to orient "
-        "U-shaped "
-        "objects with the open side in the Y- direction.\nNote that some alignments (i.e. `center` or "
-        "`dental2D`) "
-        "can be combined with others in multiple subsequent Align() recipe steps.\n");
+    return YTr("Aligns the input assembly based on a particular algorithm or a provided 'up' vector. "
+               "`asmInput` - the input assembly to be aligned.") +
+           strParameterLines() +
+           YTr("\nNote that some alignments (i.e. `center` or `dental2D`) can be combined with others in "
+               "multiple subsequent Align() recipe steps.\n");
 }
 
 bool CAlign::bRun(const CCall& oCall, IYActionProgress* poProgress)
