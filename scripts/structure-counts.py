@@ -701,7 +701,11 @@ ARGUMENT_DIALECTS = {
     "typed call": re.compile(r"\boCall\s*\[\s*m_\w+\s*\]"),
     "recipe getters": re.compile(r"\bbGet\w+Argument\s*\("),
     "bFindNumberArgument": re.compile(r"\bbFindNumberArgument\s*\("),
-    "call variables": re.compile(r"\boArguments\s*\.\s*poFindVariable\s*\("),
+    # The call's variables read by the shaper itself: by lookup, by text, or through the
+    # getters' own lookup record.
+    "call variables": re.compile(
+        r"\boArguments\s*\.\s*(?:poFindVariable|strGetVariable)\s*\(|\bSArgumentLookup\b"
+    ),
 }
 
 
@@ -715,12 +719,40 @@ def argument_dialects(root):
     return {"dialects": len(used), "files": {k: len(v) for k, v in used.items()}, "which": used}
 
 
+# A shaper reading a call variable itself: by lookup or text (of any environment), or through
+# the getters' own lookup record.
+VARIABLE_READ = re.compile(r"\b(?:poFindVariable|strGetVariable)\s*\(|\bSArgumentLookup\b")
+
+
 def shaper_variable_and_cpu_reads(root):
     which = []
     for rel, text in shaper_sources(root):
-        if re.search(r"\bpoFindVariable\s*\(", text) or re.search(r"\bYCPUInfo\b", text):
+        if re.search(VARIABLE_READ, text) or re.search(r"\bYCPUInfo\b", text):
             which.append(rel)
     return {"files": len(which), "which": which}
+
+
+DESCRIPTION_HEAD = re.compile(r"\bQString\s+(?:(\w+)::)?strDescription\s*\(\s*\)\s*(?:const\s*)?(?:override\s*)?\{")
+# A parameter's line written into a description's text: a line break, then the name in backquotes.
+HAND_WRITTEN_LINE = re.compile(r"\\n`\w+`")
+
+
+def hand_written_parameter_lines(root):
+    """Shaper descriptions whose texts write parameter lines themselves (\\n`name` ...), rather
+    than taking them from the parameters' declarations (strParameterLines)."""
+    which, lines, total = [], 0, 0
+    for rel, path in sources(root, ("shapers",)):
+        if rel.startswith("shapers/Framework/"):
+            continue
+        text = read(path)
+        for m in DESCRIPTION_HEAD.finditer(text):
+            total += 1
+            body = text[m.end() - 1 : matching_brace(text, m.end() - 1)]
+            n = len(HAND_WRITTEN_LINE.findall(body))
+            if n:
+                lines += n
+                which.append(f"{rel} {m.group(1) or '(inline)'} {n}")
+    return {"descriptions": len(which), "of": total, "lines": lines, "which": which}
 
 
 def calls_by_top(tree, call, tops):
@@ -795,6 +827,7 @@ def main(argv):
         "shaper registrations": shaper_registrations(root),
         "argument dialects": argument_dialects(root),
         "shaper sources reading variables or CPU flags": shaper_variable_and_cpu_reads(root),
+        "hand-written parameter lines": hand_written_parameter_lines(root),
         "long shaper functions": [
             {"file": f, "line": l, "name": n, "lines": c}
             for f, l, n, c in long_functions(root, "shapers", LONG_SHAPER_FUNCTION_LINES)
@@ -857,10 +890,14 @@ def main(argv):
     a = counts["argument dialects"]
     print(f"argument-reading dialects in shapers: {a['dialects']} (" + ", ".join(f"{k} in {v} files" for k, v in a["files"].items()) + ")")
     v = counts["shaper sources reading variables or CPU flags"]
-    print(f"shaper sources calling poFindVariable or checking CPU flags: {v['files']}")
+    print(f"shaper sources reading call variables themselves or checking CPU flags: {v['files']}")
     for f in v["which"]:
         print(f"    {f}")
     lf = counts["long shaper functions"]
+    h = counts["hand-written parameter lines"]
+    print(f"shaper descriptions writing parameter lines by hand: {h['descriptions']} of {h['of']} ({h['lines']} lines)")
+    for f in h["which"]:
+        print(f"    {f}")
     print(f"shaper functions over {LONG_SHAPER_FUNCTION_LINES} lines: {len(lf)}")
     for o in sorted(lf, key=lambda o: -o["lines"]):
         print(f"    {o['lines']} lines  {o['name']}  {o['file']}:{o['line']}")
