@@ -733,8 +733,9 @@ def shaper_variable_and_cpu_reads(root):
 
 
 DESCRIPTION_HEAD = re.compile(r"\bQString\s+(?:(\w+)::)?strDescription\s*\(\s*\)\s*(?:const\s*)?(?:override\s*)?\{")
-# A parameter's line written into a description's text: a line break, then the name in backquotes.
-HAND_WRITTEN_LINE = re.compile(r"\\n`\w+`")
+# A parameter's line written into a description's text: a line break, then a parameter's name
+# (its type's prefix, then a capital) in backquotes.
+HAND_WRITTEN_LINE = re.compile(r"\\n`[a-z]+[A-Z0-9]\w*`")
 
 
 def hand_written_parameter_lines(root):
@@ -747,7 +748,8 @@ def hand_written_parameter_lines(root):
         text = read(path)
         for m in DESCRIPTION_HEAD.finditer(text):
             total += 1
-            body = text[m.end() - 1 : matching_brace(text, m.end() - 1)]
+            # Adjacent literals are one text.
+            body = re.sub(r'"\s*"', "", text[m.end() - 1 : matching_brace(text, m.end() - 1)])
             n = len(HAND_WRITTEN_LINE.findall(body))
             if n:
                 lines += n

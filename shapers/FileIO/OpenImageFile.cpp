@@ -17,14 +17,9 @@ TShaperParameterList COpenImageFile::aGetReturns()
 
 QString COpenImageFile::strDescription()
 {
-    return YTr(
-        "Opens an image file in one of the supported formats, and returns its contents as an image map.\n"
-        "All parameters except for `strFileName` are optional.\n"
-        "`strFileName` - the name of the file to be loaded.\n"
-        "`strChannel` - which channel of the image should be used as the map value. Possible choices are "
-        "`red`, `green`, `blue`, `alpha`, `luma` and `auto`.\n"
-        "`bInvert` - invert the image, i.e. treat white as zero.\n"
-        "`fBackgroundValue` - value from 0.0 to 1.0 for areas where the image data is not defined.\n");
+    return YTr("Opens an image file in one of the supported formats, and returns its contents as an image "
+               "map.\nAll parameters except for `strFileName` are optional.") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool COpenImageFile::bRun(const CCall& oCall, IYActionProgress*)

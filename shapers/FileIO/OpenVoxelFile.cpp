@@ -173,11 +173,9 @@ TShaperParameterList COpenVoxelFile::aGetReturns()
 
 QString COpenVoxelFile::strDescription()
 {
-    return YTr(
-        "Opens a voxel file in one of the supported formats (.kzd, .svx, or a stack of slices), and returns "
-        "its contents as density field.\n"
-        "`strFileName` - the name of the file to be loaded. If it's a stack of slices, just reference the "
-        "first one (for example, slice0000.png).");
+    return YTr("Opens a voxel file in one of the supported formats (.kzd, .svx, or a stack of slices), and "
+               "returns its contents as density field.") +
+           strParameterLines();
 }
 
 namespace

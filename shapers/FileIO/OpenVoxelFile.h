@@ -30,8 +30,12 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<QString> m_strFileName{this, SFile{QStringLiteral("strFileName"), YTr("Voxel file"), QString(),
-                                              YTr("Plexa Voxels (KZD)"), QStringLiteral("*.kzd"), false}};
+    TParam<QString> m_strFileName{
+        this,
+        SFile{QStringLiteral("strFileName"), YTr("Voxel file"), QString(), YTr("Plexa Voxels (KZD)"),
+              QStringLiteral("*.kzd"), false},
+        SDocLine{YTr("the name of the file to be loaded. If it's a stack of slices, just reference the first "
+                     "one (for example, slice0000.png).")}};
 };
 
 } // namespace Kv

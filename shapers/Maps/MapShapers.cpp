@@ -149,100 +149,71 @@ bool CSetMapSize::bChange(const CCall& oCall, CUVMap& oMap)
 
 QString CFitMapToObject::strDescription()
 {
-    return YTr("Fits the image map `mapInput` to the specified reference object `op`.\n"
-               "`mapInput` - the image map to be fitted\n"
-               "`op` - reference object");
+    return YTr("Fits the image map `mapInput` to the specified reference object `op`.") + strParameterLines();
 }
 
 QString CSetMapBlurRadius::strDescription()
 {
-    return YTr("Returns a copy of `mapInput` with the blur radius set to the specified value.\n"
-               "`mapInput` - the source image map\n"
-               "`fBlurRadius` - blur radius in mm");
+    return YTr("Returns a copy of `mapInput` with the blur radius set to the specified value.") +
+           strParameterLines();
 }
 
 QString CSetMapChannel::strDescription()
 {
-    return YTr(
-        "Sets the channel mapping of the image map `mapInput`.\n"
-        "`mapInput` - the image map to be modified\n"
-        "`strChannel` - the channel to be used to determine the map's value. Possible choices are "
-        "'luma', 'red', 'green', 'blue', 'alpha' and 'auto'.\n"
-        "`bInvert` - whether the image map should be inverted, i.e. white interpreted as zero and black "
-        "as one.\n"
-        "`fBackgroundValue` - the value returned by the map outside of the image area. Default is zero.");
+    return YTr("Sets the channel mapping of the image map `mapInput`.") + strParameterLines();
 }
 
 QString CSetMapEdgeFeather::strDescription()
 {
-    return YTr("Returns a copy of `mapInput` with edge feather set to the specified value.\n"
-               "`mapInput` - the source image map\n"
-               "`fEdgeFeather` - edge feather in mm\n"
-               "`iSides` - bitmask of edges to feather: Left=1, Right=2, Top=4, Bottom=8 (all=15)");
+    return YTr("Returns a copy of `mapInput` with edge feather set to the specified value.") +
+           strParameterLines();
 }
 
 QString CSetMapEdgeFeatherPerSide::strDescription()
 {
-    return YTr("Returns a copy of `mapInput` with per-side image-rect edge feather widths.\n"
-               "`mapInput` - the source image map\n"
-               "`fLeft`, `fRight`, `fTop`, `fBottom` - feather width on each side, in mm. A value of 0 keeps "
-               "that side sharp.");
+    return YTr("Returns a copy of `mapInput` with per-side image-rect edge feather widths.") +
+           strParameterLines();
 }
 
 QString CSetMapObjectFeather::strDescription()
 {
-    return YTr("Returns a copy of `mapInput` with object-silhouette feather set to the specified value.\n"
-               "`mapInput` - the source image map\n"
-               "`fObjectFeather` - distance over which the projection fades around the object's silhouette "
-               "boundary, in mm");
+    return YTr("Returns a copy of `mapInput` with object-silhouette feather set to the specified value.") +
+           strParameterLines();
 }
 
 QString CSetMapOffset::strDescription()
 {
-    return YTr("Sets the offset of the input image map in the U and/or V direction.\n"
-               "`mapInput` - the image map to be modified\n"
-               "`fOffsetU` - offset in the U direction, as a fraction or multiple of the image map's width\n"
-               "`fOffsetV` - offset in the V direction, as a fraction or multiple of the image map's height");
+    return YTr("Sets the offset of the input image map in the U and/or V direction.") + strParameterLines();
 }
 
 QString CSetMapProjection::strDescription()
 {
-    return YTr(
-        "Projects the image map `mapInput` in the specified direction, with an optional origin and 'up' "
-        "vector.\n"
-        "`mapInput` - the image map to be projected\n"
-        "`vecDirection` - projection direction\n"
-        "`vecOrigin` - (optional) location of the map's bottom left corner (UV coordinate origin) in "
-        "world coordinates\n"
-        "`vecUp` - (optional) direction of the map's vertical (V) axis\n"
-        "`bAbsoluteOrigin` (optional) if true, the given origin is treated as absolute, in world "
-        "coordinates. If false, it's an offset to the origin determined by fitting to an object.");
+    return YTr("Projects the image map `mapInput` in the specified direction, with an optional origin and "
+               "'up' vector.") +
+           strParameterLines();
 }
 
 QString CSetMapRepeat::strDescription()
 {
-    return YTr("Enables the repeating of the input image map in the U and/or V direction.\n"
-               "`mapInput` - the image map to be modified\n"
-               "`bU` - enable repeating in the U direction\n"
-               "`bV` - enable repeating in the V direction");
+    return YTr("Enables the repeating of the input image map in the U and/or V direction.") +
+           strParameterLines() +
+           YTr("\n`bU` - enable repeating in the U direction\n`bV` - enable repeating in the V direction");
 }
 
 QString CSetMapRotation::strDescription()
 {
-    return YTr("Sets the rotation of the input image map around the projection direction.\n"
-               "This rotation is applied after the map's projection coordinate system has been established "
-               "based on the direction and 'up' vectors.`mapInput` - the image map to be modified\n"
-               "`fRotation` - rotation angle in degrees");
+    return YTr("Sets the rotation of the input image map around the projection direction.\nThis rotation is "
+               "applied after the map's projection coordinate system has been established based on the "
+               "direction and 'up' vectors.`mapInput` - the image map to be modified") +
+           strParameterLines();
 }
 
 QString CSetMapSize::strDescription()
 {
-    return YTr("Sets the size of the image map `mapInput` to the specified absolute or relative values.\n"
-               "If either or both of the dimensions are in percent, they will be relative to the target "
-               "object, or reference object if the map is fitted to one.`mapInput` - the image map to be "
-               "modified\n"
-               "`strWidth` - the width of the image map in either units or percent (with % postfix)\n"
-               "`strHeight` - the height of the image map in either units or percent");
+    return YTr("Sets the size of the image map `mapInput` to the specified absolute or relative values.\nIf "
+               "either or both of the dimensions are in percent, they will be relative to the target object, "
+               "or reference object if the map is fitted to one.`mapInput` - the image map to be modified") +
+           strParameterLines();
 }
 
 } // namespace Kv

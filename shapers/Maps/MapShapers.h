@@ -28,11 +28,14 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")}};
+    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")},
+                             SDocLine{YTr("the image map to be fitted")}};
     // An assembly, lattice or density (its box), or a map (its fit).
-    TParam<SPickedItem> m_oReference{this, SOperandItem{QStringLiteral("op"), false,
-                                                        YTr("missing value for parameter 'op'."),
-                                                        YTr("operand '"), YTr("' not found.")}};
+    TParam<SPickedItem> m_oReference{this,
+                                     SOperandItem{QStringLiteral("op"), false,
+                                                  YTr("missing value for parameter 'op'."), YTr("operand '"),
+                                                  YTr("' not found.")},
+                                     SDocLine{YTr("reference object")}};
 };
 
 // The course of the setters: "mapInput" and the setter's own arguments bound, bChange sets
@@ -43,6 +46,12 @@ public:
     TShaperParameterList aGetReturns() override { return {std::make_shared<CMapParameter>(QString())}; }
 
 protected:
+    // With the input's line of the setter's description (none by default).
+    explicit TMapSetter(SDocLine oInputLine = {})
+        : m_poInput{this, SMapInput{QStringLiteral("mapInput")}, std::move(oInputLine)}
+    {
+    }
+
     bool bRun(const CCall& oCall, IYActionProgress*) final
     {
         auto poCopy = std::make_shared<CUVMap>(*oCall[m_poInput]);
@@ -74,24 +83,27 @@ protected:
     }
 
 private:
-    TParam<CUVMap> m_poInput{this, SMapInput{QStringLiteral("mapInput")}};
+    TParam<CUVMap> m_poInput;
 };
 
 class CSetMapBlurRadius final : public TMapSetter<CSetMapBlurRadius>
 {
 public:
+    CSetMapBlurRadius() : TMapSetter(SDocLine{YTr("the source image map")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fBlurRadius{this, oWidth("fBlurRadius", "Blur Radius", 0.1f, 10)};
+    TParam<float> m_fBlurRadius{this, oWidth("fBlurRadius", "Blur Radius", 0.1f, 10),
+                                SDocLine{YTr("blur radius in mm")}};
 };
 
 class CSetMapChannel final : public TMapSetter<CSetMapChannel>
 {
 public:
+    CSetMapChannel() : TMapSetter(SDocLine{YTr("the image map to be modified")}) {}
     QString strDescription() override;
 
 protected:
@@ -99,36 +111,50 @@ protected:
 
 private:
     TParam<QString> m_strChannel{
-        this, SChannel{QStringLiteral("strChannel"), QStringLiteral("Channel"), QStringLiteral("auto")}};
-    TParam<bool> m_bInvert{this, oToggle("bInvert", "Invert", false)};
-    TParam<float> m_fBackgroundValue{this, oWidth("fBackgroundValue", "Background value", 0, 1)};
+        this, SChannel{QStringLiteral("strChannel"), QStringLiteral("Channel"), QStringLiteral("auto")},
+        SDocLine{YTr("the channel to be used to determine the map's value. Possible choices are 'luma', "
+                     "'red', 'green', 'blue', 'alpha' and 'auto'.")}};
+    TParam<bool> m_bInvert{
+        this, oToggle("bInvert", "Invert", false),
+        SDocLine{YTr(
+            "whether the image map should be inverted, i.e. white interpreted as zero and black as one.")}};
+    TParam<float> m_fBackgroundValue{
+        this, oWidth("fBackgroundValue", "Background value", 0, 1),
+        SDocLine{YTr("the value returned by the map outside of the image area. Default is zero.")}};
 };
 
 class CSetMapEdgeFeather final : public TMapSetter<CSetMapEdgeFeather>
 {
 public:
+    CSetMapEdgeFeather() : TMapSetter(SDocLine{YTr("the source image map")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fEdgeFeather{this, oWidth("fEdgeFeather", "Edge Feather", 0.1f, 1)};
+    TParam<float> m_fEdgeFeather{this, oWidth("fEdgeFeather", "Edge Feather", 0.1f, 1),
+                                 SDocLine{YTr("edge feather in mm")}};
     // Bit 0 left, 1 right, 2 top, 3 bottom.
     TParam<int> m_iSides{
-        this, SIntSlider{QStringLiteral("iSides"), QStringLiteral("Sides"), 15, 0, 15, QString(), 0, 15}};
+        this, SIntSlider{QStringLiteral("iSides"), QStringLiteral("Sides"), 15, 0, 15, QString(), 0, 15},
+        SDocLine{YTr("bitmask of edges to feather: Left=1, Right=2, Top=4, Bottom=8 (all=15)")}};
 };
 
 class CSetMapEdgeFeatherPerSide final : public TMapSetter<CSetMapEdgeFeatherPerSide>
 {
 public:
+    CSetMapEdgeFeatherPerSide() : TMapSetter(SDocLine{YTr("the source image map")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fLeft{this, oWidth("fLeft", "Left", 0, 100)};
+    TParam<float> m_fLeft{this, oWidth("fLeft", "Left", 0, 100),
+                          SDocLine{YTr("`fRight`, `fTop`, `fBottom` - feather width on each side, in mm. A "
+                                       "value of 0 keeps that side sharp."),
+                                   QStringLiteral(", ")}};
     TParam<float> m_fRight{this, oWidth("fRight", "Right", 0, 100)};
     TParam<float> m_fTop{this, oWidth("fTop", "Top", 0, 100)};
     TParam<float> m_fBottom{this, oWidth("fBottom", "Bottom", 0, 100)};
@@ -137,46 +163,65 @@ private:
 class CSetMapObjectFeather final : public TMapSetter<CSetMapObjectFeather>
 {
 public:
+    CSetMapObjectFeather() : TMapSetter(SDocLine{YTr("the source image map")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fObjectFeather{this, oWidth("fObjectFeather", "Object Feather", 0, 100)};
+    TParam<float> m_fObjectFeather{
+        this, oWidth("fObjectFeather", "Object Feather", 0, 100),
+        SDocLine{
+            YTr("distance over which the projection fades around the object's silhouette boundary, in mm")}};
 };
 
 class CSetMapOffset final : public TMapSetter<CSetMapOffset>
 {
 public:
+    CSetMapOffset() : TMapSetter(SDocLine{YTr("the image map to be modified")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fOffsetU{this, oNumber("fOffsetU", "Offset U")};
-    TParam<float> m_fOffsetV{this, oNumber("fOffsetV", "Offset V")};
+    TParam<float> m_fOffsetU{
+        this, oNumber("fOffsetU", "Offset U"),
+        SDocLine{YTr("offset in the U direction, as a fraction or multiple of the image map's width")}};
+    TParam<float> m_fOffsetV{
+        this, oNumber("fOffsetV", "Offset V"),
+        SDocLine{YTr("offset in the V direction, as a fraction or multiple of the image map's height")}};
 };
 
 class CSetMapProjection final : public TMapSetter<CSetMapProjection>
 {
 public:
+    CSetMapProjection() : TMapSetter(SDocLine{YTr("the image map to be projected")}) {}
     QString strDescription() override;
 
 protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<TY3Vector<float>> m_vecDirection{this, oVector("vecDirection", "Projection Direction", {0, 0, 0})};
-    TParam<TY3Vector<float>> m_vecOrigin{this, oVector("vecOrigin", "Origin", {0, 0, 0})};
-    TParam<TY3Vector<float>> m_vecUp{this, oVector("vecUp", "Up Direction", {0, 0, 1})};
-    TParam<bool> m_bAbsoluteOrigin{this, oToggle("bAbsoluteOrigin", "Absolute Origin", false)};
+    TParam<TY3Vector<float>> m_vecDirection{this, oVector("vecDirection", "Projection Direction", {0, 0, 0}),
+                                            SDocLine{YTr("projection direction")}};
+    TParam<TY3Vector<float>> m_vecOrigin{this, oVector("vecOrigin", "Origin", {0, 0, 0}),
+                                         SDocLine{YTr("(optional) location of the map's bottom left corner "
+                                                      "(UV coordinate origin) in world coordinates")}};
+    TParam<TY3Vector<float>> m_vecUp{this, oVector("vecUp", "Up Direction", {0, 0, 1}),
+                                     SDocLine{YTr("(optional) direction of the map's vertical (V) axis")}};
+    TParam<bool> m_bAbsoluteOrigin{
+        this, oToggle("bAbsoluteOrigin", "Absolute Origin", false),
+        SDocLine{YTr("(optional) if true, the given origin is treated as absolute, in world coordinates. If "
+                     "false, it's an offset to the origin determined by fitting to an object."),
+                 QStringLiteral(" ")}};
 };
 
 class CSetMapRepeat final : public TMapSetter<CSetMapRepeat>
 {
 public:
+    CSetMapRepeat() : TMapSetter(SDocLine{YTr("the image map to be modified")}) {}
     QString strDescription() override;
 
 protected:
@@ -196,7 +241,8 @@ protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<float> m_fRotation{this, oNumber("fRotation", "Rotation")};
+    TParam<float> m_fRotation{this, oNumber("fRotation", "Rotation"),
+                              SDocLine{YTr("rotation angle in degrees")}};
 };
 
 // Sizes in units, or followed by "%" a share of the object's.
@@ -209,10 +255,14 @@ protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<QString> m_strWidth{this, SText{QStringLiteral("strWidth"), QStringLiteral("Width"),
-                                           QStringLiteral("100%"), QString(), false}};
-    TParam<QString> m_strHeight{this, SText{QStringLiteral("strHeight"), QStringLiteral("Height"),
-                                            QStringLiteral("100%"), QString(), false}};
+    TParam<QString> m_strWidth{
+        this,
+        SText{QStringLiteral("strWidth"), QStringLiteral("Width"), QStringLiteral("100%"), QString(), false},
+        SDocLine{YTr("the width of the image map in either units or percent (with % postfix)")}};
+    TParam<QString> m_strHeight{this,
+                                SText{QStringLiteral("strHeight"), QStringLiteral("Height"),
+                                      QStringLiteral("100%"), QString(), false},
+                                SDocLine{YTr("the height of the image map in either units or percent")}};
 };
 
 } // namespace Kv

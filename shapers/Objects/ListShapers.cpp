@@ -77,11 +77,8 @@ TShaperParameterList CSplitList::aGetReturns()
 
 QString CSplitList::strDescription()
 {
-    return YTr(
-        "Splits a list of operands into two, based on a corresponding list of Boolean flags.\n"
-        "`opInput` - list of operands to be split.\n"
-        "`bToSecond` - list of Boolean flags. If a flag is true for an object, that object will be placed "
-        "into the second return.");
+    return YTr("Splits a list of operands into two, based on a corresponding list of Boolean flags.") +
+           strParameterLines();
 }
 
 namespace
@@ -189,9 +186,7 @@ TShaperParameterList CJoinLists::aGetReturns()
 
 QString CJoinLists::strDescription()
 {
-    return YTr("Joins two lists of (compatible) operands into one.\n"
-               "`opList1` - the first list to be joined.\n"
-               "`opList2` - the second list of be joined.");
+    return YTr("Joins two lists of (compatible) operands into one.") + strParameterLines();
 }
 
 bool CJoinLists::bRun(const CCall& oCall, IYActionProgress*)

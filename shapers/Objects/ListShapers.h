@@ -39,10 +39,14 @@ protected:
 
 private:
     TParam<TArgumentValues> m_aInput{
-        this, SOperandValues{QStringLiteral("opInput"),
-                             YTr("SplitList: missing or invalid value for parameter 'opInput'.")}};
+        this,
+        SOperandValues{QStringLiteral("opInput"),
+                       YTr("SplitList: missing or invalid value for parameter 'opInput'.")},
+        SDocLine{YTr("list of operands to be split.")}};
     TParam<std::vector<bool>> m_abToSecond{
-        this, SToggleList{QStringLiteral("bToSecond"), QStringLiteral("Second return"), true}};
+        this, SToggleList{QStringLiteral("bToSecond"), QStringLiteral("Second return"), true},
+        SDocLine{YTr("list of Boolean flags. If a flag is true for an object, that object will be placed "
+                     "into the second return.")}};
 };
 
 class CJoinLists : public TTypedShaper<CJoinLists>
@@ -58,8 +62,10 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<TOperandItems> m_apoList1{this, SOperandList{QStringLiteral("opList1")}};
-    TParam<TOperandItems> m_apoList2{this, SOperandList{QStringLiteral("opList2")}};
+    TParam<TOperandItems> m_apoList1{this, SOperandList{QStringLiteral("opList1")},
+                                     SDocLine{YTr("the first list to be joined.")}};
+    TParam<TOperandItems> m_apoList2{this, SOperandList{QStringLiteral("opList2")},
+                                     SDocLine{YTr("the second list of be joined.")}};
 };
 
 } // namespace Kv

@@ -40,8 +40,9 @@ IRecipeProject* poProject()
 
 QString CPreviewDensity::strDescription()
 {
-    return YTr("In interactive applications, previews the density object on the 3D scene. Only one density can "
-               "be shown at a time.");
+    return YTr(
+        "In interactive applications, previews the density object on the 3D scene. Only one density can "
+        "be shown at a time.");
 }
 
 bool CPreviewDensity::bRun(const CCall& oCall, IYActionProgress*)
@@ -72,13 +73,9 @@ bool CClearDensity::bProduceResult(const YEnvironment&, CRecipe* poRecipe, IYAct
 
 QString CPreviewGeometry::strDescription()
 {
-    return YTr("In interactive applications, adds the input object(s) to the 3D scene's preview geometry list.\n"
-               "`bSelectable` - if true, the object will be selectable in the UI by clicking on it.\n"
-               "`bSelected` - if true, the object will be initially selected. Note that this requires the object "
-               "to be selectable.\n"
-               "`strColor` - if not empty, specifies the object's color. See UI XML documentation for the "
-               "supported color formats. If empty, the object's color will be determined by the active material "
-               "profile.");
+    return YTr("In interactive applications, adds the input object(s) to the 3D scene's preview geometry "
+               "list.") +
+           strParameterLines();
 }
 
 bool CPreviewGeometry::bRun(const CCall& oCall, IYActionProgress*)
@@ -109,8 +106,9 @@ bool CPreviewGeometry::bRun(const CCall& oCall, IYActionProgress*)
 
 QString CClearGeometry::strDescription()
 {
-    return YTr("In interactive applications, causes the 3D scene to be cleared the next time any preview geometry "
-               "is added or when the recipe has finished processing.");
+    return YTr(
+        "In interactive applications, causes the 3D scene to be cleared the next time any preview geometry "
+        "is added or when the recipe has finished processing.");
 }
 
 bool CClearGeometry::bProduceResult(const YEnvironment&, CRecipe*, IYActionProgress*)
@@ -124,9 +122,10 @@ bool CClearGeometry::bProduceResult(const YEnvironment&, CRecipe*, IYActionProgr
 
 QString CClearSpecificGeometry::strDescription()
 {
-    return YTr("In interactive applications, causes the specified geometry object(s) to be cleared the next time "
-               "any preview geometry is added or when the recipe has finished processing. Any other identical "
-               "geometry objects will also be cleared.");
+    return YTr(
+        "In interactive applications, causes the specified geometry object(s) to be cleared the next time "
+        "any preview geometry is added or when the recipe has finished processing. Any other identical "
+        "geometry objects will also be cleared.");
 }
 
 bool CClearSpecificGeometry::bRun(const CCall& oCall, IYActionProgress*)

@@ -45,11 +45,17 @@ protected:
 private:
     TParam<TGeometryList> m_apoGeometry{this, SGeometryList{QStringLiteral("geoInput")}};
     TParam<std::vector<bool>> m_abSelectable{
-        this, SToggleList{QStringLiteral("bSelectable"), QStringLiteral("Selectable"), false}};
+        this, SToggleList{QStringLiteral("bSelectable"), QStringLiteral("Selectable"), false},
+        SDocLine{YTr("if true, the object will be selectable in the UI by clicking on it.")}};
     TParam<std::vector<bool>> m_abSelected{
-        this, SToggleList{QStringLiteral("bSelected"), QStringLiteral("Selected"), true}};
+        this, SToggleList{QStringLiteral("bSelected"), QStringLiteral("Selected"), true},
+        SDocLine{YTr("if true, the object will be initially selected. Note that this requires the object to "
+                     "be selectable.")}};
     TParam<std::vector<QString>> m_astrColor{
-        this, STextList{QStringLiteral("strColor"), QStringLiteral("Color"), QString(), QString(), true}};
+        this, STextList{QStringLiteral("strColor"), QStringLiteral("Color"), QString(), QString(), true},
+        SDocLine{YTr(
+            "if not empty, specifies the object's color. See UI XML documentation for the supported color "
+            "formats. If empty, the object's color will be determined by the active material profile.")}};
 };
 
 class CClearGeometry : public IOutputShaper

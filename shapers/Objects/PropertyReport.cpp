@@ -94,13 +94,15 @@ bool bDensityLines(CDensityField& oField, IYActionProgress* poProgress)
     Line(QStringLiteral("VoxelField.Mass:="), strG6(o.dVolume() * 1.25));
     Line(QStringLiteral("VoxelField.IsosurfaceArea:="), strG6(o.dIsosurfaceArea()));
     Line(QStringLiteral("VoxelField.FootprintArea:="), strG6(o.dFootprintArea()));
-    Line(QStringLiteral("VoxelField.UniformMeshTriangles:="), QString::number(uint64_t(o.lnUniformMeshTriangles())));
+    Line(QStringLiteral("VoxelField.UniformMeshTriangles:="),
+         QString::number(uint64_t(o.lnUniformMeshTriangles())));
     Line(QStringLiteral("VoxelField.Hash:="), oField.strContentHash());
     // The box keys carry a blank before ":=" in the lines scripts match; the report trims it.
     for (const auto& [szBox, oBox] : {std::pair{"IsoBoundingBox", oField.oIsoBoundingBox()},
                                       std::pair{"BoundingBox", oField.oBoundingBox()}})
     {
-        const int an[6] = {oBox.vecMin.x, oBox.vecMin.y, oBox.vecMin.z, oBox.vecMax.x, oBox.vecMax.y, oBox.vecMax.z};
+        const int an[6] = {oBox.vecMin.x, oBox.vecMin.y, oBox.vecMin.z,
+                           oBox.vecMax.x, oBox.vecMax.y, oBox.vecMax.z};
         const char* aszEnd[6] = {"MinX", "MinY", "MinZ", "MaxX", "MaxY", "MaxZ"};
         for (int k = 0; k < 6; ++k)
             Line(QStringLiteral("VoxelField.%1_%2 :=").arg(QLatin1String(szBox), QLatin1String(aszEnd[k])),
@@ -160,10 +162,7 @@ void CCalculateProperties::ApplyTypeRestrictions(TShaperParameterList& apoParame
 
 QString CCalculateProperties::strDescription()
 {
-    return YTr("Calculate properties of the operand and write them to a Json file.\n"
-               "`opInput` - the operand to calculate the properties for.\n"
-               "`strFileName` - name of the file that will be written.\n"
-               "`bVerbose` - if set to false the Json file will only contain information about the operand.");
+    return YTr("Calculate properties of the operand and write them to a Json file.") + strParameterLines();
 }
 
 bool CCalculateProperties::bRun(const CCall& oCall, IYActionProgress* poProgress)
@@ -177,7 +176,8 @@ bool CCalculateProperties::bRun(const CCall& oCall, IYActionProgress* poProgress
     CJSONSidecar& oReport = CJSONSidecar::oInstance();
     const std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(strOperand);
     if (!poOperand)
-        SetGlobalMessage("Warning", strShaper + QStringLiteral(": Operand ") + strOperand + QStringLiteral(" not found."));
+        SetGlobalMessage("Warning", strShaper + QStringLiteral(": Operand ") + strOperand +
+                                        QStringLiteral(" not found."));
     else
     {
         const std::shared_ptr<IOperand::IItem> poItem = poSelectedItem(*poOperand, oArguments);
@@ -195,8 +195,9 @@ bool CCalculateProperties::bRun(const CCall& oCall, IYActionProgress* poProgress
         case IOperand::OPERAND_TYPE_ASSEMBLY:
         case IOperand::OPERAND_TYPE_LATTICE:
             if (const auto po = std::dynamic_pointer_cast<CGeometryInstance>(poItem))
-                GeometryLines(poOperand->eOperandType() == IOperand::OPERAND_TYPE_ASSEMBLY ? QStringLiteral("Mesh")
-                                                                                            : QStringLiteral("Lattice"),
+                GeometryLines(poOperand->eOperandType() == IOperand::OPERAND_TYPE_ASSEMBLY
+                                  ? QStringLiteral("Mesh")
+                                  : QStringLiteral("Lattice"),
                               *po);
             break;
         case IOperand::OPERAND_TYPE_MAP:
@@ -249,9 +250,10 @@ bool CAdjustPrintVolume::bRun(const CCall& oCall, IYActionProgress*)
             const CDensityField& oField = *po->poField();
             const TYIntegerBox<int> oBox = oField.oBoundingBox();
             const float s = oField.oVoxelSize().m_fVoxelSize;
-            poProject->SetPrintVolume(TY3Vector<float>((float(oBox.vecMax.x - oBox.vecMin.x) + 0.5f) * s * f,
-                                                       (float(oBox.vecMax.y - oBox.vecMin.y) + 0.5f) * s * f,
-                                                       (float(oBox.vecMax.z - oBox.vecMin.z) + 0.5f) * s * f));
+            poProject->SetPrintVolume(
+                TY3Vector<float>((float(oBox.vecMax.x - oBox.vecMin.x) + 0.5f) * s * f,
+                                 (float(oBox.vecMax.y - oBox.vecMin.y) + 0.5f) * s * f,
+                                 (float(oBox.vecMax.z - oBox.vecMin.z) + 0.5f) * s * f));
         }
         break;
     case IOperand::OPERAND_TYPE_ASSEMBLY:

@@ -27,11 +27,17 @@ protected:
 private:
     // The message names the shaper "Return", as scripts have always matched it.
     TParam<QString> m_strOperand{
-        this, SOperandName{QStringLiteral("opInput"),
-                           QStringLiteral("Return: Missing or invalid value for parameter 'opInput'.")}};
-    TParam<QString> m_strPath{this, SFile{QStringLiteral("strFileName"), QStringLiteral("Output path"),
-                                          QString(), QString(), QString()}};
-    TParam<bool> m_bVerbose{this, SToggle{QStringLiteral("bVerbose"), QStringLiteral("Verbose"), true}};
+        this,
+        SOperandName{QStringLiteral("opInput"),
+                     QStringLiteral("Return: Missing or invalid value for parameter 'opInput'.")},
+        SDocLine{YTr("the operand to calculate the properties for.")}};
+    TParam<QString> m_strPath{
+        this,
+        SFile{QStringLiteral("strFileName"), QStringLiteral("Output path"), QString(), QString(), QString()},
+        SDocLine{YTr("name of the file that will be written.")}};
+    TParam<bool> m_bVerbose{
+        this, SToggle{QStringLiteral("bVerbose"), QStringLiteral("Verbose"), true},
+        SDocLine{YTr("if set to false the Json file will only contain information about the operand.")}};
 };
 
 class CAdjustPrintVolume : public TTypedShaper<CAdjustPrintVolume, IOutputShaper>

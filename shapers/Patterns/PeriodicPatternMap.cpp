@@ -17,16 +17,8 @@ namespace Kv
 QString CPeriodicPatternMap::strDescription()
 {
     return YTr("Modulates the input density field with the specified pattern, whose parameters are in turn "
-               "modulated by the image map.\n"
-               "`fAddThickness` - adds (or subtracts, if negative) thickness from the pattern, provided the "
-               "pattern supports this parameter. The value is the maximum amount in mm added or subtracted, "
-               "where the input image is completely white.\n"
-               "`iAddScale` - increases (or decreases, if negative) the scale of the pattern in whole number "
-               "increments. The value is the maximum scaling up or down, relative to the base scale of the "
-               "pattern.\n"
-               "`fScaleTransition` - the relative size of transition areas (as a fraction, i.e. 0.1 = 10%) "
-               "between areas with a different scale factor. Larger values create transitions with more "
-               "overlap.");
+               "modulated by the image map.") +
+           strParameterLines();
 }
 
 float CPeriodicPatternMap::fScaleExponent(float fValue)

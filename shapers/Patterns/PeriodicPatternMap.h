@@ -40,13 +40,22 @@ private:
     TParam<CUVMap> m_poMapArgument{this, SMapInput{QStringLiteral("mapMap")}};
     // In mm where the map is white.
     TParam<float> m_fAddThicknessArgument{
-        this, SFloatEdit{QStringLiteral("fAddThickness"), YTr("Add/Subtract thickness"), 0.0f, 1, QString()}};
+        this, SFloatEdit{QStringLiteral("fAddThickness"), YTr("Add/Subtract thickness"), 0.0f, 1, QString()},
+        SDocLine{YTr("adds (or subtracts, if negative) thickness from the pattern, provided the pattern "
+                     "supports this parameter. The value is the maximum amount in mm added or subtracted, "
+                     "where the input image is completely white.")}};
     // Shown as a whole number, read as any number (rounded where the scale is made).
-    TParam<float> m_fAddScaleArgument{this,
-                                      SIntEdit{QStringLiteral("iAddScale"), YTr("Scale"), 0, QString()}};
-    TParam<float> m_fTransitionArgument{this, SFloatSlider{QStringLiteral("fScaleTransition"),
-                                                           YTr("Scale transition"), 0.5f, 0.0f, 1.0f, 1,
-                                                           QString()}};
+    TParam<float> m_fAddScaleArgument{
+        this, SIntEdit{QStringLiteral("iAddScale"), YTr("Scale"), 0, QString()},
+        SDocLine{
+            YTr("increases (or decreases, if negative) the scale of the pattern in whole number increments. "
+                "The value is the maximum scaling up or down, relative to the base scale of the pattern.")}};
+    TParam<float> m_fTransitionArgument{
+        this,
+        SFloatSlider{QStringLiteral("fScaleTransition"), YTr("Scale transition"), 0.5f, 0.0f, 1.0f, 1,
+                     QString()},
+        SDocLine{YTr("the relative size of transition areas (as a fraction, i.e. 0.1 = 10%) between areas "
+                     "with a different scale factor. Larger values create transitions with more overlap.")}};
 
     std::shared_ptr<IShaper> m_poPattern;
     IPattern* m_poAsPattern = nullptr;

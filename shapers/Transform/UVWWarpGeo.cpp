@@ -162,16 +162,8 @@ void CUVWWarpGeo::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TSh
 
 QString CUVWWarpGeo::strDescription()
 {
-    return YTr(
-        "Warps a lattice or assembly `geoInput` using the UVW coordinates of `asmMappingMesh`.\n"
-        "`vecUVWRepeat` can be used to specify the number of repetitions along the U, V and W "
-        "coordinates.\n"
-        "`vecUVWOffset` can be used to shift `geoInput` in the UV plane and/or towards or away from the "
-        "surface of the mapping mesh.\n"
-        "`opReference` if provided, will be used to calculate the extents of the input UV coordinate "
-        "space. If empty, the bounding box of `geoInput` will be used instead.\n"
-        "`asmSecondaryMesh` - optional secondary mesh with UV coordinates. If provided, `geoInput` will be "
-        "mapped between the primary and secondary meshes.");
+    return YTr("Warps a lattice or assembly `geoInput` using the UVW coordinates of `asmMappingMesh`.") +
+           strParameterLines();
 }
 
 namespace

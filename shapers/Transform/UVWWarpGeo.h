@@ -48,15 +48,26 @@ private:
     // Its first solid carries the UV coordinates.
     TParam<CAssemblyInstance> m_poMappingMesh{this, SAssemblyInput{QStringLiteral("asmMappingMesh")}};
     TParam<TY3Vector<float>> m_vecRepeat{
-        this, SVector{QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"), QString(), {0, 0, 0}}};
+        this, SVector{QStringLiteral("vecUVWRepeat"), QStringLiteral("UVW Repeat"), QString(), {0, 0, 0}},
+        SDocLine{YTr("can be used to specify the number of repetitions along the U, V and W coordinates."),
+                 QStringLiteral(" ")}};
     TParam<TY3Vector<float>> m_vecOffset{
-        this, SVector{QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"), QString(), {0, 0, 0}}};
+        this, SVector{QStringLiteral("vecUVWOffset"), QStringLiteral("UVW Offset"), QString(), {0, 0, 0}},
+        SDocLine{YTr("can be used to shift `geoInput` in the UV plane and/or towards or away from the "
+                     "surface of the mapping mesh."),
+                 QStringLiteral(" ")}};
     // The object whose box spans the UV square instead of the input's.
-    TParam<SPickedItem> m_oReference{this, SOperandItem{QStringLiteral("opReference"), true, QString(),
-                                                        QStringLiteral("Reference object "),
-                                                        QStringLiteral(" not found.")}};
-    TParam<CAssemblyInstance> m_poSecondaryMesh{this,
-                                                SAssemblyInput{QStringLiteral("asmSecondaryMesh"), true}};
+    TParam<SPickedItem> m_oReference{
+        this,
+        SOperandItem{QStringLiteral("opReference"), true, QString(), QStringLiteral("Reference object "),
+                     QStringLiteral(" not found.")},
+        SDocLine{YTr("if provided, will be used to calculate the extents of the input UV coordinate space. "
+                     "If empty, the bounding box of `geoInput` will be used instead."),
+                 QStringLiteral(" ")}};
+    TParam<CAssemblyInstance> m_poSecondaryMesh{
+        this, SAssemblyInput{QStringLiteral("asmSecondaryMesh"), true},
+        SDocLine{YTr("optional secondary mesh with UV coordinates. If provided, `geoInput` will be mapped "
+                     "between the primary and secondary meshes.")}};
 };
 
 } // namespace Kv

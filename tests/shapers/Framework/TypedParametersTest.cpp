@@ -20,6 +20,7 @@
 
 #include <QFile>
 
+#include <cfloat>
 #include <optional>
 
 using namespace Kv;
@@ -297,19 +298,28 @@ private:
     TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}, oLine("map")};
     TParam<CLatticeInstance> m_poLattice{this, SLatticeInput{QStringLiteral("latInput")}, oLine("lattice")};
     TParam<bool> m_b{this, SToggle{QStringLiteral("bOn"), QStringLiteral("On")}, oLine("toggle")};
-    TParam<int> m_i{this, SIntEdit{QStringLiteral("iCount"), QStringLiteral("Count")},
+    TParam<int> m_i{this, SIntEdit{QStringLiteral("iCount"), QStringLiteral("Count"), 0, QString()},
                     SDocLine{QStringLiteral("is a count."), QStringLiteral(" ")}};
-    TParam<double> m_d{this, SFloatEdit{QStringLiteral("fScale"), QStringLiteral("Scale")}, SDoubleRange{},
+    TParam<double> m_d{this, SFloatEdit{QStringLiteral("fScale"), QStringLiteral("Scale"), 1, 1, QString()},
+                       SDoubleRange{},
                        SDocLine{QStringLiteral("specifies it."), QStringLiteral(" (from 0 to 1) - ")}};
     TParam<std::optional<float>> m_o{this, oWidthPanel("fWidth"), SOptional{true}, oLine("optional")};
-    TParam<QString> m_str{this, SText{QStringLiteral("strName"), QStringLiteral("Name")}, oLine("text")};
-    CVoxelSizeLength m_fLength{this, SFloatEdit{QStringLiteral("fLength"), QStringLiteral("Length")},
-                               SAtLeastVoxelSize::oOfRecipe(), oLine("length")};
+    TParam<QString> m_str{
+        this, SText{QStringLiteral("strName"), QStringLiteral("Name"), QString(), QString()}, oLine("text")};
+    CVoxelSizeLength m_fLength{
+        this, SFloatEdit{QStringLiteral("fLength"), QStringLiteral("Length"), 1, 1, QString()},
+        SAtLeastVoxelSize::oOfRecipe(), oLine("length")};
     CToggleText m_bText{this, SToggle{QStringLiteral("bText"), QStringLiteral("Text")},
                         SToggleText{QStringLiteral("Other")}, oLine("toggle text")};
-    CBoundedFloatParam m_fBounded{
-        this, SBoundedFloatEdit{QStringLiteral("fBounded"), QStringLiteral("Bounded")}, oLine("bounded")};
-    TParam<float> m_fNone{this, SFloatEdit{QStringLiteral("fNone"), QStringLiteral("None")}};
+    CBoundedFloatParam m_fBounded{this,
+                                  SBoundedFloatEdit{QStringLiteral("fBounded"),
+                                                    QStringLiteral("Bounded"),
+                                                    0,
+                                                    1,
+                                                    QString(),
+                                                    {.bMinFlag = true, .fMax = FLT_MAX, .fMin = 0.0f}},
+                                  oLine("bounded")};
+    TParam<float> m_fNone{this, SFloatEdit{QStringLiteral("fNone"), QStringLiteral("None"), 0, 1, QString()}};
 };
 
 } // namespace
