@@ -64,8 +64,8 @@ public:
     using TValue = Deferred::TValueOf<TKind>;
 
     template <class TDescription>
-    TDeferredParam(CParameterList* poOwner, TDescription oDescription)
-        : TParamOf<TDeferred<TValue>>(poOwner, oDescription.strName),
+    TDeferredParam(CParameterList* poOwner, TDescription oDescription, SDocLine oDoc = {})
+        : TParamOf<TDeferred<TValue>>(poOwner, oDescription.strName, std::move(oDoc)),
           m_oKind(&m_oOwnList, std::move(oDescription))
     {
     }

@@ -10,8 +10,8 @@
 namespace Kv
 {
 
-CItemParam::CItemParam(CParameterList* poOwner, SItemInput oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+CItemParam::CItemParam(CParameterList* poOwner, SItemInput oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 
@@ -38,8 +38,8 @@ bool CItemParam::bRead(CCall& oCall) const
     return true;
 }
 
-COperandNameParam::COperandNameParam(CParameterList* poOwner, SWrittenOperandName oDescription)
-    : TParamOf(poOwner, oDescription.strName)
+COperandNameParam::COperandNameParam(CParameterList* poOwner, SWrittenOperandName oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc))
 {
 }
 

@@ -23,7 +23,7 @@ struct SItemInput
 class CItemParam final : public TParamOf<std::shared_ptr<IOperand::IItem>>
 {
 public:
-    CItemParam(CParameterList* poOwner, SItemInput oDescription);
+    CItemParam(CParameterList* poOwner, SItemInput oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
@@ -42,7 +42,7 @@ struct SWrittenOperandName
 class COperandNameParam final : public TParamOf<QString>
 {
 public:
-    COperandNameParam(CParameterList* poOwner, SWrittenOperandName oDescription);
+    COperandNameParam(CParameterList* poOwner, SWrittenOperandName oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 };
