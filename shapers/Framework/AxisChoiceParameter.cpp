@@ -32,8 +32,8 @@ bool CAxisChoice::bAxis(const QString& strShaper, EYSignedAxis* peAxis) const
     return true;
 }
 
-TParam<CAxisChoice>::TParam(CParameterList* poOwner, SAxisChoice oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+TParam<CAxisChoice>::TParam(CParameterList* poOwner, SAxisChoice oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

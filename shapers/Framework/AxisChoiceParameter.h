@@ -52,7 +52,7 @@ private:
 template <> class TParam<CAxisChoice> final : public TParamOf<CAxisChoice>
 {
 public:
-    TParam(CParameterList* poOwner, SAxisChoice oDescription);
+    TParam(CParameterList* poOwner, SAxisChoice oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // Never fails: the text is checked when the body asks for the axis.
     bool bRead(CCall& oCall) const override;

@@ -8,8 +8,9 @@
 namespace Kv
 {
 
-CDensityIfFoundParam::CDensityIfFoundParam(CParameterList* poOwner, SDensityIfFound oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+CDensityIfFoundParam::CDensityIfFoundParam(CParameterList* poOwner, SDensityIfFound oDescription,
+                                           SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

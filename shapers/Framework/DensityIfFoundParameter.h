@@ -21,7 +21,7 @@ struct SDensityIfFound
 class CDensityIfFoundParam final : public TParamOf<std::shared_ptr<CDensityInstance>>
 {
 public:
-    CDensityIfFoundParam(CParameterList* poOwner, SDensityIfFound oDescription);
+    CDensityIfFoundParam(CParameterList* poOwner, SDensityIfFound oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     // Never fails.
     bool bRead(CCall& oCall) const override;

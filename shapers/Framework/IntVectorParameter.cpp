@@ -6,8 +6,8 @@
 namespace Kv
 {
 
-CIntVectorParam::CIntVectorParam(CParameterList* poOwner, SIntVector oDescription)
-    : TParamOf(poOwner, oDescription.strName), m_o(std::move(oDescription))
+CIntVectorParam::CIntVectorParam(CParameterList* poOwner, SIntVector oDescription, SDocLine oDoc)
+    : TParamOf(poOwner, oDescription.strName, std::move(oDoc)), m_o(std::move(oDescription))
 {
 }
 

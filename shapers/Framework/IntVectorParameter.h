@@ -24,7 +24,7 @@ struct SIntVector
 class CIntVectorParam final : public TParamOf<TY3Vector<float>>
 {
 public:
-    CIntVectorParam(CParameterList* poOwner, SIntVector oDescription);
+    CIntVectorParam(CParameterList* poOwner, SIntVector oDescription, SDocLine oDoc = {});
     std::shared_ptr<CShaperParameter> poDescribe() const override;
     bool bRead(CCall& oCall) const override;
 
