@@ -79,6 +79,11 @@ CCall::CCall(const YEnvironment& oArguments, CRecipe* poRecipe, const QString& s
 
 CCall::~CCall() = default;
 
+QString CCall::strWritten(const IParam& oParam) const
+{
+    return m_oArguments.strGetVariable(oParam.strName(), QString());
+}
+
 bool CCall::bAssignReturn(unsigned nIndex, std::shared_ptr<IOperand::IItem> poItem, bool bAddToCache) const
 {
     return m_oRecipe.bAssignReturn(m_oArguments, nIndex, std::move(poItem), bAddToCache);

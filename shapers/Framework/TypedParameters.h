@@ -115,6 +115,9 @@ public:
     CCall& operator=(const CCall&) = delete;
 
     template <class T> const T& operator[](const TParamOf<T>& oParam) const;
+    // The argument's text as the call writes it (empty when the call leaves it out), for a
+    // body that names what it was given in a log line.
+    QString strWritten(const IParam& oParam) const;
 
     const YEnvironment& oArguments() const { return m_oArguments; }
     CRecipe& oRecipe() const { return m_oRecipe; }

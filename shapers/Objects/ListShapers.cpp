@@ -191,12 +191,11 @@ QString CJoinLists::strDescription()
 
 bool CJoinLists::bRun(const CCall& oCall, IYActionProgress*)
 {
-    const YEnvironment& oArguments = oCall.oArguments();
     TOperandItems apoA = oCall[m_apoList1], apoB = oCall[m_apoList2];
     std::erase(apoA, nullptr);
     std::erase(apoB, nullptr);
-    const QByteArray baName1 = oArguments.strGetVariable(QStringLiteral("opList1"), QString()).toUtf8();
-    const QByteArray baName2 = oArguments.strGetVariable(QStringLiteral("opList2"), QString()).toUtf8();
+    const QByteArray baName1 = oCall.strWritten(m_apoList1).toUtf8();
+    const QByteArray baName2 = oCall.strWritten(m_apoList2).toUtf8();
     if (apoA.empty() && apoB.empty())
         return false;
     YLogFile& oLog = *YLogFile::poGlobal();
@@ -250,7 +249,7 @@ bool CJoinLists::bRun(const CCall& oCall, IYActionProgress*)
     }
     if (!poResult)
         return false;
-    oCall.oRecipe().bAssignListReturn(oArguments, 0, std::move(poResult), nullptr);
+    oCall.oRecipe().bAssignListReturn(oCall.oArguments(), 0, std::move(poResult), nullptr);
     return true;
 }
 
