@@ -3,6 +3,7 @@
 #include "DensityField/DensityField.h"
 #include "Runtime/Error.h"
 #include "Simd/OffsetKernels.h"
+#include "SparseGrid/GridWalk.h"
 
 #include <cmath>
 #include <new>
@@ -24,13 +25,14 @@ int iChamferUnits(double dMillimetres, double dVoxelsPerUnit)
 std::shared_ptr<CDensityField> poWithCurrentBoxes(const std::shared_ptr<CDensityField>& poField)
 {
     // A brick written since the last Simplify has lost its statistics, and the field's boxes
-    // do not count it.
-    bool bCurrent = true;
-    for (uint32_t n = 0; n < poField->nBricks() && bCurrent; ++n)
-    {
-        const CDensityField::CBrick& oBrick = poField->oBrick(n);
-        bCurrent = oBrick.bFresh() || oBrick.bStatisticsValid();
-    }
+    // do not count it. The walk stops at the first such brick and then answers false.
+    const bool bCurrent = GridWalk::bForEachBrick(*poField, GridWalk::ERun::eHere,
+                                                  [&](const GridWalk::SBrick& o)
+                                                  {
+                                                      const CDensityField::CBrick& oBrick =
+                                                          poField->oBrick(o.nBrick);
+                                                      return oBrick.bFresh() || oBrick.bStatisticsValid();
+                                                  });
     if (bCurrent)
         return poField;
     try
