@@ -1,5 +1,6 @@
 #include "CustomShapers/CustomShaperInterface.h"
 
+#include "Framework/CallArguments.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeProject.h"
 #include "Framework/ShaperInstance.h"
@@ -311,8 +312,7 @@ std::shared_ptr<TObject> CCustomShaperInterface::poObjectArgument(const char* sz
     const std::shared_ptr<YVariable> poVariable = oEnv.poFindVariable(QString::fromUtf8(szName));
     std::shared_ptr<TObject> po;
     if (poVariable)
-        po = fnAccess(*poRecipe(), poVariable->strValue(0),
-                      std::max(0, oEnv.iGetVariable(QStringLiteral("__index"), 0)));
+        po = fnAccess(*poRecipe(), poVariable->strValue(0), int(oReadListIndex(oEnv).value_or(0)));
     SetFound(pbFound, po != nullptr);
     return po;
 }

@@ -55,9 +55,20 @@ std::vector<YVariable::SValue> aReadValues(const YEnvironment& oArguments, const
     return poVariable ? poVariable->vecValues() : std::vector<YVariable::SValue>();
 }
 
-int iReadListIndex(const YEnvironment& oArguments)
+std::optional<size_t> oReadListIndex(const YEnvironment& oArguments)
 {
-    return std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
+    const int iIndex = oArguments.iGetVariable(QStringLiteral("__index"), 0);
+    if (iIndex < 0)
+        return std::nullopt;
+    return size_t(iIndex);
+}
+
+std::shared_ptr<IOperand::IItem> poReadListItem(const IOperand& oOperand, const YEnvironment& oArguments)
+{
+    const std::optional<size_t> oIndex = oReadListIndex(oArguments);
+    if (!oIndex || oOperand.m_apoItems.empty())
+        return nullptr;
+    return oOperand.m_apoItems[std::min(*oIndex, oOperand.m_apoItems.size() - 1)];
 }
 
 std::shared_ptr<CDensityInstance> poReadIndexedDensity(const YEnvironment& oArguments, const CRecipe& oRecipe,
@@ -66,9 +77,9 @@ std::shared_ptr<CDensityInstance> poReadIndexedDensity(const YEnvironment& oArgu
     const std::shared_ptr<YVariable> poVariable = oArguments.poFindVariable(strName);
     if (!poVariable || poVariable->nValueCount() == 0)
         return {};
-    const int iIndex = iReadListIndex(oArguments);
-    const unsigned nValue = unsigned(std::min<size_t>(size_t(iIndex), poVariable->nValueCount() - 1));
-    return oRecipe.poGetDensityItem(poVariable->strValue(nValue), iIndex);
+    const size_t nIndex = oReadListIndex(oArguments).value_or(0);
+    const unsigned nValue = unsigned(std::min(nIndex, poVariable->nValueCount() - 1));
+    return oRecipe.poGetDensityItem(poVariable->strValue(nValue), int(nIndex));
 }
 
 } // namespace Kv

@@ -5,12 +5,14 @@
 // density a filter's list index picks. With the getters, these are the only readers of the
 // call's variables; shaper bodies read through them.
 
+#include "Operand/Operand.h"
 #include "Runtime/Variable.h"
 
 #include <QString>
 
 #include <cfloat>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class YEnvironment;
@@ -36,11 +38,19 @@ bool bReadFirstText(const YEnvironment& oArguments, const QString& strName, QStr
 // Every value of the variable; none when the call has no variable of that name.
 std::vector<YVariable::SValue> aReadValues(const YEnvironment& oArguments, const QString& strName);
 
-// The call's list index ("__index", the item a list iteration is on), not below 0.
-int iReadListIndex(const YEnvironment& oArguments);
+// The position the call's list iteration is on ("__index"; 0 in a call without one). A
+// negative index (which no run gives) is no position: an operand's item picks nothing there,
+// while the getters read their values as at the first position. Every reader of the call's
+// list position goes through here.
+std::optional<size_t> oReadListIndex(const YEnvironment& oArguments);
 
-// The density that the call's list index ("__index", clamped to the variable's values) picks
-// from the variable's values; null when the variable or that density is missing.
+// Item min(position, count - 1) of the operand at the call's list position; null when the
+// operand has no items or the call no position.
+std::shared_ptr<IOperand::IItem> poReadListItem(const IOperand& oOperand, const YEnvironment& oArguments);
+
+// The density that the call's list position (clamped to the variable's values) picks from
+// the variable's values, as the getters read it; null when the variable or that density is
+// missing.
 std::shared_ptr<CDensityInstance> poReadIndexedDensity(const YEnvironment& oArguments, const CRecipe& oRecipe,
                                                        const QString& strName);
 

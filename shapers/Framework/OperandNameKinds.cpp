@@ -25,10 +25,8 @@ bool CItemParam::bRead(CCall& oCall) const
     std::shared_ptr<IOperand::IItem> poItem;
     QString strOperand;
     if (bReadFirstText(oCall.oArguments(), strName(), strOperand) && !strOperand.isEmpty())
-        if (const std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(strOperand);
-            poOperand && !poOperand->m_apoItems.empty())
-            poItem = poOperand->m_apoItems[std::min(size_t(iReadListIndex(oCall.oArguments())),
-                                                    poOperand->m_apoItems.size() - 1)];
+        if (const std::shared_ptr<IOperand> poOperand = oCall.oRecipe().poFindOperand(strOperand); poOperand)
+            poItem = poReadListItem(*poOperand, oCall.oArguments());
     if (!poItem)
     {
         YSetError(oCall.strShaper() + QStringLiteral(": ") + m_o.strInvalid);

@@ -1,5 +1,6 @@
 #include "Framework/RecipeArgumentText.h"
 
+#include "Framework/CallArguments.h"
 #include "Runtime/Error.h"
 #include "Runtime/Translation.h"
 
@@ -11,8 +12,10 @@ namespace Kv
 SArgumentLookup::SArgumentLookup(const YEnvironment& oArguments, const QString& strParameterName)
     : strParameter(strParameterName), poVariable(oArguments.poFindVariable(strParameterName))
 {
+    // A call without a list position reads as at the first: the getters have always read a
+    // map setter's input so while its reference object picks nothing there.
     nValues = poVariable ? poVariable->nValueCount() : 0;
-    iIndex = std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
+    iIndex = int(oReadListIndex(oArguments).value_or(0));
     nValueIndex = nValues == 0 ? 0 : std::min(size_t(iIndex), nValues - 1);
 }
 

@@ -1,5 +1,6 @@
 // Result assignment: what a shaper call returns goes into the stored operand its command
 // names, and into the operand cache under the call's hash.
+#include "Framework/CallArguments.h"
 #include "Framework/Recipe.h"
 
 #include "GeometryInstance/OperandCache.h"
@@ -42,7 +43,8 @@ bool CRecipe::bAssignReturn(const YEnvironment& oEnvironment, unsigned nIndex,
         m_oStoredOperands.erase(strTarget);
         return false;
     }
-    const int iItem = std::max(0, oEnvironment.iGetVariable(QStringLiteral("__index"), 0));
+    // A call without a list position (a negative index) stores into the first slot.
+    const int iItem = int(oReadListIndex(oEnvironment).value_or(0));
     const int nItems = std::max(oEnvironment.iGetVariable(QStringLiteral("__items"), 0), iItem + 1);
     if (const std::shared_ptr<YVariable> poOriginal =
             oEnvironment.poFindVariable(QStringLiteral("__originalIndex"));

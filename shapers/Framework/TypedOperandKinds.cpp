@@ -51,10 +51,7 @@ bool TParam<SPickedItem>::bRead(CCall& oCall) const
         YSetError(strPrefix + m_o.strNotFoundBefore + o.strName + m_o.strNotFoundAfter);
         return false;
     }
-    // A negative index (never given by a run) picks nothing.
-    const int iIndex = oCall.oArguments().iGetVariable(QStringLiteral("__index"), 0);
-    if (const size_t nItems = o.poOperand->m_apoItems.size(); nItems > 0 && iIndex >= 0)
-        o.poItem = o.poOperand->m_apoItems[std::min(size_t(iIndex), nItems - 1)];
+    o.poItem = poReadListItem(*o.poOperand, oCall.oArguments());
     oCall.oSlot(nSlot()) = std::move(o);
     return true;
 }

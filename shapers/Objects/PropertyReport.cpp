@@ -2,6 +2,7 @@
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldProperties.h"
+#include "Framework/CallArguments.h"
 #include "Framework/FileParameter.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
@@ -39,15 +40,6 @@ void RestrictFirst(TShaperParameterList& apoParameters, std::initializer_list<co
     astr.clear();
     for (const char* sz : aszKinds)
         astr.push_back(QLatin1String(sz));
-}
-
-// The item a per-item call measures: min(n - 1, "__index"); empty without items.
-std::shared_ptr<IOperand::IItem> poSelectedItem(const IOperand& oOperand, const YEnvironment& oArguments)
-{
-    if (oOperand.m_apoItems.empty())
-        return nullptr;
-    const int iIndex = std::max(0, oArguments.iGetVariable(QStringLiteral("__index"), 0));
-    return oOperand.m_apoItems[std::min(std::size_t(iIndex), oOperand.m_apoItems.size() - 1)];
 }
 
 void SetGlobalMessage(const char* szVariable, const QString& strText)
@@ -180,7 +172,7 @@ bool CCalculateProperties::bRun(const CCall& oCall, IYActionProgress* poProgress
                                         QStringLiteral(" not found."));
     else
     {
-        const std::shared_ptr<IOperand::IItem> poItem = poSelectedItem(*poOperand, oArguments);
+        const std::shared_ptr<IOperand::IItem> poItem = poReadListItem(*poOperand, oArguments);
         switch (poOperand->eOperandType())
         {
         case IOperand::OPERAND_TYPE_DENSITY:
@@ -241,7 +233,7 @@ bool CAdjustPrintVolume::bRun(const CCall& oCall, IYActionProgress*)
     IRecipeProject* poProject = IRecipeProject::poGlobal();
     if (!poOperand || !poProject)
         return true;
-    const std::shared_ptr<IOperand::IItem> poItem = poSelectedItem(*poOperand, oCall.oArguments());
+    const std::shared_ptr<IOperand::IItem> poItem = poReadListItem(*poOperand, oCall.oArguments());
     switch (poOperand->eOperandType())
     {
     case IOperand::OPERAND_TYPE_DENSITY:

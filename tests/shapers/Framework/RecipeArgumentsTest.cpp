@@ -1,5 +1,6 @@
 // The recipe's argument getters: which value or item an iteration reads, the conversions,
 // the ranges and every message they report.
+#include "Framework/CallArguments.h"
 #include "Framework/Recipe.h"
 
 #include "GeometryInstance/AssemblyInstance.h"
@@ -104,6 +105,30 @@ TEST_F(RecipeArguments, DensityItemByIterationAndByListOfNames)
         EXPECT_TRUE(oRecipe.bGetDensityArgument(oCall.oEnv, "S", "P", po))
             << o.astrValues.join(",").toStdString();
         EXPECT_EQ(o.poExpected, po) << o.astrValues.join(",").toStdString() << " at " << o.iIndex;
+    }
+    EXPECT_TRUE(astrErrors().isEmpty());
+}
+
+// The call's list position: item min(position, last) for every reader; at a negative index
+// (no position) an operand's item is none, while the getters and a filter's input read as at
+// the first position.
+TEST_F(RecipeArguments, EveryReaderOfTheListPositionPicksTheSameItem)
+{
+    const std::vector<std::shared_ptr<IOperand::IItem>> apo{poDensity(), poDensity(), poDensity()};
+    oRecipe.m_oStoredOperands["three"] = poOperandOf(apo, IOperand::OPERAND_TYPE_DENSITY);
+    for (const int iIndex : {-5, -1, 0, 1, 2, 3, 100})
+    {
+        const std::shared_ptr<IOperand::IItem> poRead = apo[std::clamp(iIndex, 0, 2)];
+        const std::shared_ptr<IOperand::IItem> poPicked = iIndex < 0 ? nullptr : poRead;
+        CCall oCall({"three"}, iIndex);
+        std::shared_ptr<CDensityInstance> poGot;
+        EXPECT_TRUE(oRecipe.bGetDensityArgument(oCall.oEnv, "S", "P", poGot)) << iIndex;
+        EXPECT_EQ(std::shared_ptr<IOperand::IItem>(poGot), poRead) << iIndex;
+        EXPECT_EQ(std::shared_ptr<IOperand::IItem>(poReadIndexedDensity(oCall.oEnv, oRecipe, "P")), poRead)
+            << iIndex;
+        EXPECT_EQ(poReadListItem(*oRecipe.m_oStoredOperands["three"], oCall.oEnv), poPicked) << iIndex;
+        EXPECT_EQ(oReadListIndex(oCall.oEnv), iIndex < 0 ? std::nullopt : std::optional<size_t>(iIndex))
+            << iIndex;
     }
     EXPECT_TRUE(astrErrors().isEmpty());
 }
