@@ -734,8 +734,9 @@ def shaper_variable_and_cpu_reads(root):
 
 DESCRIPTION_HEAD = re.compile(r"\bQString\s+(?:(\w+)::)?strDescription\s*\(\s*\)\s*(?:const\s*)?(?:override\s*)?\{")
 # A parameter's line written into a description's text: a line break, then a parameter's name
-# (its type's prefix, then a capital) in backquotes.
-HAND_WRITTEN_LINE = re.compile(r"\\n`[a-z]+[A-Z0-9]\w*`")
+# (its type's prefix, then a capital) in backquotes; or such a name run on from the sentence
+# before it, followed by its dash.
+HAND_WRITTEN_LINE = re.compile(r"\\n`[a-z]+[A-Z0-9]\w*`|`[a-z]+[A-Z0-9]\w*` - ")
 
 
 def hand_written_parameter_lines(root):

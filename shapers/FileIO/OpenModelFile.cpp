@@ -156,19 +156,8 @@ TShaperParameterList COpenModelFile::aGetReturns()
 QString COpenModelFile::strDescription()
 {
     return YTr("Opens a model file in one of the supported formats (`.dxf`, `.obj`, `.stl`, `.step`), and "
-               "returns its contents as geometry.\n"
-               "`strFileName` - the name of the file to be loaded.\n"
-               "`strOpenMeshPolicy` - what should be done with non-watertight (open) meshes. The options "
-               "are `strict`, `reject`, `closefuzzy`, `fuzzy`, `keep` and `close`.\n"
-               "`strNonManifoldPolicy` - what should happen with non-manifold meshes. The options are "
-               "`reject`, `keep` and `fuzzy`.\n"
-               "`fVoxelizationBias` - bias (offset) to be applied during voxelization. Positive values "
-               "mean out, negative in. A positive bias is required for correct voxelization of open "
-               "meshes.\n"
-               "`strWeldingMode` - algorithm used for welding (de-duplication). Can be left blank. The "
-               "options are `vertex` and `edge`, where vertex is more aggressive.\n"
-               "`strCavityPolicy` - How cavities are treated. Options are `fill`, `normals` and "
-               "`heuristic` (default).");
+               "returns its contents as geometry.") +
+           strParameterLines();
 }
 
 QString COpenModelFile::strResolvePath(const QString& strPath)

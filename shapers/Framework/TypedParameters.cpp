@@ -29,7 +29,9 @@ QString IParam::strDocLine() const
 {
     if (m_oDoc.strText.isEmpty())
         return QString();
-    return QStringLiteral("\n`") + m_strName + QStringLiteral("`") + m_oDoc.strAfterName + m_oDoc.strText;
+    const QString& strShown = m_oDoc.strShownName.isEmpty() ? m_strName : m_oDoc.strShownName;
+    return (m_oDoc.bNewLine ? QStringLiteral("\n`") : QStringLiteral("`")) + strShown + QStringLiteral("`") +
+           m_oDoc.strAfterName + m_oDoc.strText;
 }
 
 size_t CParameterList::nAdd(IParam* poParam)
@@ -58,8 +60,10 @@ bool CParameterList::bBind(CCall& oCall) const
 QString CParameterList::strParameterLines() const
 {
     QString str;
-    for (const IParam* poParam : m_apoParams)
-        str += poParam->strDocLine();
+    for (const bool bFirst : {true, false})
+        for (const IParam* poParam : m_apoParams)
+            if (poParam->bDocLineFirst() == bFirst)
+                str += poParam->strDocLine();
     return str;
 }
 

@@ -42,11 +42,23 @@ class CParameterList;
 class CRecipe;
 
 // A parameter's line in its shaper's description: "`name`" + strAfterName + strText. Every
-// kind takes one as its last argument; a declaration without one adds no line.
+// kind takes one as its last argument; a declaration without one adds no line. The other
+// fields keep a reference text that users already know where it does not follow the
+// declaration:
+//
+//     SDocLine{.strText = YTr("enable repeating in the U direction"), .strShownName = "bU"}
 struct SDocLine
 {
     QString strText;
     QString strAfterName = QStringLiteral(" - ");
+    // The name the line shows in place of the declared one (empty: the declared name), for a
+    // text that has always named the parameter otherwise.
+    QString strShownName = {};
+    // False for a line that runs on from the text before it instead of starting a line.
+    bool bNewLine = true;
+    // Lines marked first come before all others, each group in declaration order: for a
+    // parameter the signature lists late but the text describes beside its kin.
+    bool bFirst = false;
 };
 
 // One declared parameter. The list of its shaper holds it; the value it reads lives in the call.
@@ -66,6 +78,8 @@ public:
     size_t nSlot() const { return m_nSlot; }
     // The parameter's line in its shaper's description, "\n`name`..." (empty: none).
     QString strDocLine() const;
+    // Whether the line comes before the lines not so marked (SDocLine::bFirst).
+    bool bDocLineFirst() const { return m_oDoc.bFirst; }
 
 protected:
     IParam(CParameterList* poOwner, const QString& strName, SDocLine oDoc = {});
@@ -90,7 +104,7 @@ public:
     // Reads every argument in declaration order; false at the first that fails.
     bool bBind(CCall& oCall) const;
     // The description's parameter lines, one for each parameter declared with a line, in
-    // declaration order.
+    // declaration order (those marked first before the rest).
     QString strParameterLines() const;
     size_t nCount() const { return m_apoParams.size(); }
 
@@ -806,6 +820,7 @@ public:
     {
         if (!poRecipe)
             return false;
+        BeginRun();
         CCall oCall(oArguments, *poRecipe, strMessageName(), nCount());
         return bBind(oCall) && bRun(oCall, poProgress);
     }
@@ -813,6 +828,10 @@ public:
 protected:
     // The body, with every argument read and checked. False after YSetError.
     virtual bool bRun(const CCall& oCall, IYActionProgress* poProgress) = 0;
+    // Called as each run starts, before its arguments are bound. A shaper object lives across
+    // the runs of its step, so one that keeps state of its own resets it here: a run refused
+    // at binding then leaves nothing of the run before.
+    virtual void BeginRun() {}
     // The name the messages start with: the registered name, unless a shaper reports as
     // another (as a variant of a shaper does under its base's name).
     virtual QString strMessageName() const { return TShaperFactory<TSelf>::strRegisteredName(); }

@@ -5,14 +5,51 @@
 namespace Kv
 {
 
-CShellFootprintParams::CShellFootprintParams(CParameterList* poOwner)
-    : m_fUpper(poOwner, SFloatSlider{QStringLiteral("fUpperAngleThreshold"), YTr("Upper angle threshold"),
-                                     35.0f, 0.0f, 90.0f, 0, QString(), 0.0f, 90.0f}),
-      m_fLower(poOwner, SFloatSlider{QStringLiteral("fLowerAngleThreshold"), YTr("Lower angle threshold"),
-                                     25.0f, 0.0f, 90.0f, 0, QString(), 0.0f, 90.0f}),
-      m_oAxis(poOwner, SAxisChoice{QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z"), false}),
-      m_oSeam(poOwner, SAxisChoice{QStringLiteral("strSeamDirection"), YTr("Seam direction"),
-                                   QStringLiteral("X+"), true})
+namespace
+{
+constexpr QLatin1String s_strLower("fLowerAngleThreshold");
+
+// The thresholds share one line, the upper's, which names the lower one too.
+SDocLine oThresholdsLine(CShellFootprintParams::EWording eWording)
+{
+    const QString strAfterName = QStringLiteral(" and `") + s_strLower + QStringLiteral("` ");
+    if (eWording == CShellFootprintParams::EWording::eFull)
+        return SDocLine{
+            YTr("are used to delimit the upper and lower edges of the shell, which are placed wherever "
+                "the surface normal's angle relative to the plane perpendicular to the chosen axis "
+                "crosses the respective threshold."),
+            strAfterName};
+    return SDocLine{
+        YTr("delimit the upper and lower edges of the shell, placed wherever the surface normal's "
+            "angle relative to the plane perpendicular to the chosen axis crosses the respective "
+            "threshold."),
+        strAfterName};
+}
+
+SDocLine oAxisLine(CShellFootprintParams::EWording eWording)
+{
+    if (eWording == CShellFootprintParams::EWording::eFull)
+        return SDocLine{
+            YTr("the axis of the cylindrical shell, e.g. Z. The U coordinate will be oriented around "
+                "the axis, the V coordinate along the axis, and the W coordinate away from the axis.")};
+    return SDocLine{YTr("the axis of the cylindrical shell, e.g. Z. U is oriented around the axis, V along "
+                        "it, W away from it.")};
+}
+} // namespace
+
+CShellFootprintParams::CShellFootprintParams(CParameterList* poOwner, EWording eWording)
+    : m_fUpper(poOwner,
+               SFloatSlider{QStringLiteral("fUpperAngleThreshold"), YTr("Upper angle threshold"), 35.0f, 0.0f,
+                            90.0f, 0, QString(), 0.0f, 90.0f},
+               oThresholdsLine(eWording)),
+      m_fLower(poOwner, SFloatSlider{QString(s_strLower), YTr("Lower angle threshold"), 25.0f, 0.0f, 90.0f, 0,
+                                     QString(), 0.0f, 90.0f}),
+      m_oAxis(poOwner, SAxisChoice{QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z"), false},
+              oAxisLine(eWording)),
+      m_oSeam(
+          poOwner,
+          SAxisChoice{QStringLiteral("strSeamDirection"), YTr("Seam direction"), QStringLiteral("X+"), true},
+          SDocLine{YTr("signed axis (e.g. X+) which determines the direction of the U coordinate seam.")})
 {
 }
 

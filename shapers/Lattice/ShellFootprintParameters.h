@@ -12,7 +12,14 @@ namespace Kv
 class CShellFootprintParams
 {
 public:
-    explicit CShellFootprintParams(CParameterList* poOwner);
+    // How the group's lines read in its shaper's description: the lattice and boundary
+    // shapers explain the footprint at length, the wall shapers briefly.
+    enum class EWording
+    {
+        eFull,
+        eBrief
+    };
+    CShellFootprintParams(CParameterList* poOwner, EWording eWording);
 
     float fUpper(const CCall& oCall) const { return oCall[m_fUpper]; }
     float fLower(const CCall& oCall) const { return oCall[m_fLower]; }

@@ -90,18 +90,7 @@ TShaperParameterList CShellLattice::aGetReturns()
 
 QString CShellLattice::strDescription()
 {
-    return YTr(
-        "Warps `latInput` around the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
-        "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
-        "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
-        "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
-        "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
-        "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
-        "coordinate seam.\n`vecUVWRepeat` - controls the repeating behavior in each of the 3 directions. A "
-        "value of 0 in any coordinate results in unit-to-unit mapping, without any scaling or repeating. A "
-        "value of 1 in U or V coordinates, results in the pattern being scaled to fit the object in that "
-        "direction. Higher values cause the pattern to be repeated that many times.\n`denMask` - optional "
-        "density field that limits where the lattice is placed on the object.");
+    return YTr("Warps `latInput` around the cylindrical shell of `denWrapAround`.") + strParameterLines();
 }
 
 namespace
@@ -574,15 +563,18 @@ bool CShellLattice::bJoinTiles(SRun& o, std::vector<STile>& aTiles)
     return true;
 }
 
-bool CShellLattice::bRun(const CCall& oCall, IYActionProgress* poProgress)
+void CShellLattice::BeginRun()
 {
-    // Nothing of an earlier run carries over.
     m_poWrapField.reset();
     m_poMaskField.reset();
     m_aFootprint.clear();
     m_aWallDepthTables.clear();
     m_nRepeatU = m_nRepeatV = m_nRepeatW = 0;
     m_matFrame = TY44Matrix<float>();
+}
+
+bool CShellLattice::bRun(const CCall& oCall, IYActionProgress* poProgress)
+{
     SRun o(oCall, poProgress);
     if (!bReadArguments(o) || !bFootprint(o) || !bPreparePattern(o))
         return false;

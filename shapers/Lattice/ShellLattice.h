@@ -7,9 +7,9 @@
 // follow the curved wall. An optional mask field limits where nodes may sit; nodes that
 // cannot be placed stay in the result with bit 1 of their flags set.
 //
-// One object may run many times; every run whose arguments bind rebuilds all members from
-// them (a run refused at binding leaves the last run's state to inspect). Two recipes never
-// run one object at once.
+// One object may run many times; every run starts by clearing all members and rebuilds them
+// from its arguments (a run refused at binding leaves them empty). Two recipes never run one
+// object at once.
 
 #include "Framework/DensityIfFoundParameter.h"
 #include "Framework/IntVectorParameter.h"
@@ -54,6 +54,8 @@ public:
     const std::vector<SWallDepthTable>& aWallDepthTables() const { return m_aWallDepthTables; }
 
 protected:
+    // Nothing of an earlier run carries over, even when this one is refused at binding.
+    void BeginRun() override;
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
@@ -81,11 +83,18 @@ private:
 
     TParam<CLatticeInstance> m_poInput{this, SLatticeInput{QStringLiteral("latInput")}};
     TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
-    CShellFootprintParams m_oFootprint{this};
+    CShellFootprintParams m_oFootprint{this, CShellFootprintParams::EWording::eFull};
     CIntVectorParam m_vecRepeat{
-        this, SIntVector{QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"), QString(), {1, 1, 1}}};
+        this, SIntVector{QStringLiteral("vecUVWRepeat"), YTr("Repeating behavior"), QString(), {1, 1, 1}},
+        SDocLine{YTr(
+            "controls the repeating behavior in each of the 3 directions. A value of 0 in any coordinate "
+            "results in unit-to-unit mapping, without any scaling or repeating. A value of 1 in U or V "
+            "coordinates, results in the pattern being scaled to fit the object in that direction. Higher "
+            "values cause the pattern to be repeated that many times.")}};
     // Nodes may sit only inside the mask; one the call does not give (or names wrongly) is none.
-    CDensityIfFoundParam m_poMask{this, SDensityIfFound{QStringLiteral("denMask")}};
+    CDensityIfFoundParam m_poMask{
+        this, SDensityIfFound{QStringLiteral("denMask")},
+        SDocLine{YTr("optional density field that limits where the lattice is placed on the object.")}};
 
     std::shared_ptr<CDensityField> m_poWrapField;
     std::shared_ptr<CDensityField> m_poMaskField;

@@ -62,15 +62,17 @@ std::vector<std::vector<V3>> aaOffsetWall(const std::vector<SShellWallColumn>& a
 }
 
 // Welds and cleans the triangles, splits them into solids and builds the assembly.
-std::shared_ptr<CAssembly> poAssemblyOf(const std::shared_ptr<CMeshIOData>& poMesh, const CVoxelSize& oVoxelSize,
-                                        const QString& strName, IYActionProgress* poProgress,
-                                        CAssembly::EOpenMeshPolicy eOpen, CAssembly::ENonManifoldMeshPolicy eNonManifold)
+std::shared_ptr<CAssembly> poAssemblyOf(const std::shared_ptr<CMeshIOData>& poMesh,
+                                        const CVoxelSize& oVoxelSize, const QString& strName,
+                                        IYActionProgress* poProgress, CAssembly::EOpenMeshPolicy eOpen,
+                                        CAssembly::ENonManifoldMeshPolicy eNonManifold)
 {
     bool bNaked = false, bNonManifold = false;
     poMesh->oWeldAndClean(oVoxelSize, &bNaked, &bNonManifold, false, poProgress);
     poMesh->ReportReduction();
     poMesh->SplitIntoSolids(poProgress);
-    return CAssembly::poFromMeshData(poMesh, strName, poProgress, eOpen, eNonManifold, CAssembly::ECavityPolicy(2));
+    return CAssembly::poFromMeshData(poMesh, strName, poProgress, eOpen, eNonManifold,
+                                     CAssembly::ECavityPolicy(2));
 }
 
 } // namespace
@@ -99,18 +101,13 @@ TShaperParameterList CShellSolid::aGetReturns()
 
 QString CShellSolid::strDescription()
 {
-    return YTr("Creates a solid density band coincident with the cylindrical side wall of `denWrapAround`: the slab "
-               "between the inward offsets `fOffset` and `fOffset + fThickness` of the wrapped surface (with the "
-               "default `fOffset` of 0, the band grows inward from the surface itself).\nUses the same unwrapping "
-               "as `ShellLattice`/`ShellSurface`/`ShellBoundary`, so with matching footprint parameters the band "
-               "occupies exactly the wall region a shell lattice wraps - subtract it from the input to confine an "
-               "infill to the volume left behind a shell.\n`fThickness` - the band's thickness, in mm.\n`fOffset` - "
-               "how far inward from the wrapped surface the band's outer face sits, in mm.\n`fUpperAngleThreshold` "
-               "and `fLowerAngleThreshold` delimit the upper and lower edges of the shell, placed wherever the "
-               "surface normal's angle relative to the plane perpendicular to the chosen axis crosses the respective "
-               "threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. U is oriented around the axis, V "
-               "along it, W away from it.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction "
-               "of the U coordinate seam.\n");
+    return YTr("Creates a solid density band coincident with the cylindrical side wall of `denWrapAround`: "
+               "the slab between the inward offsets `fOffset` and `fOffset + fThickness` of the wrapped "
+               "surface (with the default `fOffset` of 0, the band grows inward from the surface "
+               "itself).\nUses the same unwrapping as `ShellLattice`/`ShellSurface`/`ShellBoundary`, so with "
+               "matching footprint parameters the band occupies exactly the wall region a shell lattice "
+               "wraps - subtract it from the input to confine an infill to the volume left behind a shell.") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool CShellSolid::bRun(const CCall& oCall, IYActionProgress* poProgress)
@@ -184,18 +181,13 @@ TShaperParameterList CShellSurface::aGetReturns()
 
 QString CShellSurface::strDescription()
 {
-    return YTr("Returns the side-wall surface of the cylindrical shell footprint of `denWrapAround` as an open mesh - "
-               "a single ribbon spanning each perimeter point's vertical extent, offset inward from the wrapped "
-               "surface by `fOffset` (0 yields the outer side wall flush with the input). No top/bottom rims, no "
-               "opposite wall, no voxelization.\nUses the same unwrapping as "
-               "`ShellSolid`/`ShellLattice`/`ShellBoundary`; with matching footprint parameters the surface at "
-               "`fOffset` = d coincides with the inner face of a `ShellSolid` band of thickness d.\n`fOffset` - how "
-               "far inward from the wrapped surface the ribbon sits, in mm.\n`fUpperAngleThreshold` and "
-               "`fLowerAngleThreshold` delimit the upper and lower edges of the shell, placed wherever the surface "
-               "normal's angle relative to the plane perpendicular to the chosen axis crosses the respective "
-               "threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. U is oriented around the axis, V "
-               "along it, W away from it.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction "
-               "of the U coordinate seam.\n");
+    return YTr("Returns the side-wall surface of the cylindrical shell footprint of `denWrapAround` as an "
+               "open mesh - a single ribbon spanning each perimeter point's vertical extent, offset inward "
+               "from the wrapped surface by `fOffset` (0 yields the outer side wall flush with the input). "
+               "No top/bottom rims, no opposite wall, no voxelization.\nUses the same unwrapping as "
+               "`ShellSolid`/`ShellLattice`/`ShellBoundary`; with matching footprint parameters the surface "
+               "at `fOffset` = d coincides with the inner face of a `ShellSolid` band of thickness d.") +
+           strParameterLines() + QStringLiteral("\n");
 }
 
 bool CShellSurface::bRun(const CCall& oCall, IYActionProgress* poProgress)
@@ -248,14 +240,8 @@ TShaperParameterList CShellBoundary::aGetReturns()
 
 QString CShellBoundary::strDescription()
 {
-    return YTr("Extracts the boundary of the cylindrical shell of `denWrapAround`.\n`fUpperAngleThreshold` and "
-               "`fLowerAngleThreshold` are used to delimit the upper and lower edges of the shell, which are placed "
-               "wherever the surface normal's angle relative to the plane perpendicular to the chosen axis crosses "
-               "the respective threshold.\n`strAxis` - the axis of the cylindrical shell, e.g. Z. The U coordinate "
-               "will be oriented around the axis, the V coordinate along the axis, and the W coordinate away from "
-               "the axis.\n`strSeamDirection` - signed axis (e.g. X+) which determines the direction of the U "
-               "coordinate seam.\n`fSimplifyTolerance` - silhouette simplification tolerance. Higher values results "
-               "in fewer points being generated.\n");
+    return YTr("Extracts the boundary of the cylindrical shell of `denWrapAround`.") + strParameterLines() +
+           QStringLiteral("\n");
 }
 
 bool CShellBoundary::bRun(const CCall& oCall, IYActionProgress*)

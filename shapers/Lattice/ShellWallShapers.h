@@ -38,11 +38,15 @@ protected:
 
 private:
     TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
-    TParam<float> m_fThickness{this, oShellWallLength(QStringLiteral("fThickness"), YTr("Thickness"))};
-    CShellFootprintParams m_oFootprint{this};
+    // The description names the thickness and the offset before the footprint.
+    TParam<float> m_fThickness{this, oShellWallLength(QStringLiteral("fThickness"), YTr("Thickness")),
+                               SDocLine{.strText = YTr("the band's thickness, in mm."), .bFirst = true}};
+    CShellFootprintParams m_oFootprint{this, CShellFootprintParams::EWording::eBrief};
     // 0 when the call leaves it out.
-    TParam<std::optional<float>> m_fOffset{this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset")),
-                                           SOptional{}};
+    TParam<std::optional<float>> m_fOffset{
+        this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset")), SOptional{},
+        SDocLine{.strText = YTr("how far inward from the wrapped surface the band's outer face sits, in mm."),
+                 .bFirst = true}};
 };
 
 class CShellSurface : public TTypedShaper<CShellSurface>
@@ -57,8 +61,12 @@ protected:
 
 private:
     TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
-    CShellFootprintParams m_oFootprint{this};
-    TParam<float> m_fOffset{this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset"))};
+    CShellFootprintParams m_oFootprint{this, CShellFootprintParams::EWording::eBrief};
+    // Described before the footprint.
+    TParam<float> m_fOffset{
+        this, oShellWallLength(QStringLiteral("fOffset"), YTr("Offset")),
+        SDocLine{.strText = YTr("how far inward from the wrapped surface the ribbon sits, in mm."),
+                 .bFirst = true}};
 };
 
 class CShellBoundary : public TTypedShaper<CShellBoundary>
@@ -72,10 +80,13 @@ protected:
 
 private:
     TParam<CDensityInstance> m_poWrap{this, SDensityInput{QStringLiteral("denWrapAround")}};
-    CShellFootprintParams m_oFootprint{this};
-    TParam<float> m_fTolerance{this, SFloatSlider{QStringLiteral("fSimplifyTolerance"),
-                                                  YTr("Simplification tolerance"), 0.02f, 0.0f, 0.5f, 2,
-                                                  QString(), 0.0f, 1.0f}};
+    CShellFootprintParams m_oFootprint{this, CShellFootprintParams::EWording::eFull};
+    TParam<float> m_fTolerance{
+        this,
+        SFloatSlider{QStringLiteral("fSimplifyTolerance"), YTr("Simplification tolerance"), 0.02f, 0.0f, 0.5f,
+                     2, QString(), 0.0f, 1.0f},
+        SDocLine{YTr("silhouette simplification tolerance. Higher values results in fewer "
+                     "points being generated.")}};
 };
 
 } // namespace Kv

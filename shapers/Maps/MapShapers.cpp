@@ -196,15 +196,14 @@ QString CSetMapProjection::strDescription()
 QString CSetMapRepeat::strDescription()
 {
     return YTr("Enables the repeating of the input image map in the U and/or V direction.") +
-           strParameterLines() +
-           YTr("\n`bU` - enable repeating in the U direction\n`bV` - enable repeating in the V direction");
+           strParameterLines();
 }
 
 QString CSetMapRotation::strDescription()
 {
     return YTr("Sets the rotation of the input image map around the projection direction.\nThis rotation is "
                "applied after the map's projection coordinate system has been established based on the "
-               "direction and 'up' vectors.`mapInput` - the image map to be modified") +
+               "direction and 'up' vectors.") +
            strParameterLines();
 }
 
@@ -212,7 +211,7 @@ QString CSetMapSize::strDescription()
 {
     return YTr("Sets the size of the image map `mapInput` to the specified absolute or relative values.\nIf "
                "either or both of the dimensions are in percent, they will be relative to the target object, "
-               "or reference object if the map is fitted to one.`mapInput` - the image map to be modified") +
+               "or reference object if the map is fitted to one.") +
            strParameterLines();
 }
 

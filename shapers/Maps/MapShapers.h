@@ -69,6 +69,11 @@ protected:
         return {
             QLatin1String(szName), QLatin1String(szLabel), fDefault, 0.0f, fMax, 1, QString(), 0.0f, FLT_MAX};
     }
+    // The input's line where the description has always run it on from its last sentence.
+    static SDocLine oRunOnInputLine()
+    {
+        return SDocLine{.strText = YTr("the image map to be modified"), .bNewLine = false};
+    }
     static SFloatEdit oNumber(const char* szName, const char* szLabel)
     {
         return {QLatin1String(szName), QLatin1String(szLabel), 0.0f, 1, QString()};
@@ -228,13 +233,19 @@ protected:
     bool bChange(const CCall& oCall, CUVMap& oMap) override;
 
 private:
-    TParam<bool> m_bRepeatU{this, oToggle("bRepeatU", "Repeat U", false)};
-    TParam<bool> m_bRepeatV{this, oToggle("bRepeatV", "Repeat V", false)};
+    // The reference has always named these two bU and bV.
+    TParam<bool> m_bRepeatU{this, oToggle("bRepeatU", "Repeat U", false),
+                            SDocLine{.strText = YTr("enable repeating in the U direction"),
+                                     .strShownName = QStringLiteral("bU")}};
+    TParam<bool> m_bRepeatV{this, oToggle("bRepeatV", "Repeat V", false),
+                            SDocLine{.strText = YTr("enable repeating in the V direction"),
+                                     .strShownName = QStringLiteral("bV")}};
 };
 
 class CSetMapRotation final : public TMapSetter<CSetMapRotation>
 {
 public:
+    CSetMapRotation() : TMapSetter(oRunOnInputLine()) {}
     QString strDescription() override;
 
 protected:
@@ -249,6 +260,7 @@ private:
 class CSetMapSize final : public TMapSetter<CSetMapSize>
 {
 public:
+    CSetMapSize() : TMapSetter(oRunOnInputLine()) {}
     QString strDescription() override;
 
 protected:

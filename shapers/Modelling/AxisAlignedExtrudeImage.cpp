@@ -35,8 +35,7 @@ QString CAxisAlignedExtrudeImage::strDescription()
 {
     return YTr("Creates a density field by extruding `mapInput`. Similar to AxisAlignedEmboss.\nThe output's "
                "size and position depends on the map. Margins can be specified to extend or shrink the "
-               "output.\nTo include repeats of the input map, positive margins should be used.\n`mapInput` - "
-               "the image to be extruded.") +
+               "output.\nTo include repeats of the input map, positive margins should be used.") +
            strParameterLines();
 }
 

@@ -25,7 +25,10 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CUVMap> m_poMap{this, SMapInput{QStringLiteral("mapMap")}};
+    // The reference has always named the map mapInput.
+    TParam<CUVMap> m_poMap{
+        this, SMapInput{QStringLiteral("mapMap")},
+        SDocLine{.strText = YTr("the image to be extruded."), .strShownName = QStringLiteral("mapInput")}};
     // Not negative; the wrapper states the lower bound.
     CBoundedFloatParam m_fLength{this,
                                  SBoundedFloatEdit{QStringLiteral("fExtrudeLength"),

@@ -41,7 +41,7 @@ QString CEmbossImage::strDescription()
     return YTr("Embosses (or engraves) the image `mapMap` on the surface of `denInput`.\n`EmbossImage` works "
                "well with height maps, textures, and other images containing smooth gradients.\nFor a "
                "similar shaper optimized for straight extrusion of black & white images, see "
-               "`ExtrudeSurface`.`denInput` - the input density field.") +
+               "`ExtrudeSurface`.") +
            strParameterLines();
 }
 

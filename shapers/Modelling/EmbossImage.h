@@ -20,7 +20,11 @@ class CEmbossImage : public TMapSurfaceFilter<CEmbossImage>
 {
 public:
     // The input's line runs on in the description's text.
-    CEmbossImage() : TMapSurfaceFilter({}, SDocLine{YTr("the map that's interpreted as a height map.")}) {}
+    CEmbossImage()
+        : TMapSurfaceFilter(SDocLine{.strText = YTr("the input density field."), .bNewLine = false},
+                            SDocLine{YTr("the map that's interpreted as a height map.")})
+    {
+    }
     QString strDescription() override;
 
 protected:

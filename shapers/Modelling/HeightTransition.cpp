@@ -27,16 +27,9 @@ TDensity tScaled(TDensity t, unsigned d)
 
 QString CHeightTransition::strDescription()
 {
-    return YTr(
-        "Creates a transition from an object's top and bottom surfaces to flat planes over an area of the "
-        "specified width, using an easing function.\n`denInput` - the input field to be processed.\n`vecP1` "
-        "- first point on the transition line.\n`vecP2` - second point on the transition line.\n`fWidth` - "
-        "width of the transition area, which begins on the line specified by `P1` and `P2`.\n`fTopHeight` - "
-        "height to which the top surface transitions.\n`fBottomHeight` - height to which the bottom surface "
-        "transitions.\n`strEasingFn` - (optional) easing function that influences the shape of the "
-        "transition area. The default is `EaseInOutPerlin`.\n`bPreserveSlopes` - (optional) if enabled, the "
-        "algorithm tries to preserve existing gradients in the density field. This results in smoother "
-        "slopes, but can leave unwanted artifacts on flat planes.");
+    return YTr("Creates a transition from an object's top and bottom surfaces to flat planes over an area of "
+               "the specified width, using an easing function.") +
+           strParameterLines();
 }
 
 bool CHeightTransition::bInitialize(const YEnvironment& oArguments, CRecipe* poRecipe)

@@ -24,22 +24,39 @@ public:
 
 private:
     // Read and checked by the line filter before the set-up step.
-    TParam<CDensityInstance> m_poInputArgument{this, SFilterInput{QStringLiteral("denInput")}};
+    TParam<CDensityInstance> m_poInputArgument{this, SFilterInput{QStringLiteral("denInput")},
+                                               SDocLine{YTr("the input field to be processed.")}};
     TParam<TY3Vector<float>> m_vecP1{
-        this, SVector{QStringLiteral("vecP1"), YTr("First point"), QString(), TY3Vector<float>(0, 0, 0)}};
+        this, SVector{QStringLiteral("vecP1"), YTr("First point"), QString(), TY3Vector<float>(0, 0, 0)},
+        SDocLine{YTr("first point on the transition line.")}};
     TParam<TY3Vector<float>> m_vecP2{
-        this, SVector{QStringLiteral("vecP2"), YTr("Second point"), QString(), TY3Vector<float>(0, 0, 0)}};
-    TParam<float> m_fWidthArgument{this, SFloatEdit{QStringLiteral("fWidth"), YTr("Transition width"), 10.0f,
-                                                    1, QString(), 1e-6f, FLT_MAX}};
+        this, SVector{QStringLiteral("vecP2"), YTr("Second point"), QString(), TY3Vector<float>(0, 0, 0)},
+        SDocLine{YTr("second point on the transition line.")}};
+    TParam<float> m_fWidthArgument{
+        this,
+        SFloatEdit{QStringLiteral("fWidth"), YTr("Transition width"), 10.0f, 1, QString(), 1e-6f, FLT_MAX},
+        SDocLine{YTr("width of the transition area, which begins on the line "
+                     "specified by `P1` and `P2`.")}};
     TParam<float> m_fTopHeight{
-        this, SFloatEdit{QStringLiteral("fTopHeight"), YTr("Top height"), 10.0f, 1, QString()}};
+        this, SFloatEdit{QStringLiteral("fTopHeight"), YTr("Top height"), 10.0f, 1, QString()},
+        SDocLine{YTr("height to which the top surface transitions.")}};
     TParam<float> m_fBottomHeight{
-        this, SFloatEdit{QStringLiteral("fBottomHeight"), YTr("Bottom height"), 0.0f, 1, QString()}};
+        this, SFloatEdit{QStringLiteral("fBottomHeight"), YTr("Bottom height"), 0.0f, 1, QString()},
+        SDocLine{YTr("height to which the bottom surface transitions.")}};
+    // The reference has always named the easing strEasingFn.
     TParam<QString> m_strEasing{
-        this, oSharedChoice<CEasingFunctionParameter>(QStringLiteral("strEasing"), YTr("Easing function"),
-                                                      QStringLiteral("EaseInOutPerlin"))};
+        this,
+        oSharedChoice<CEasingFunctionParameter>(QStringLiteral("strEasing"), YTr("Easing function"),
+                                                QStringLiteral("EaseInOutPerlin")),
+        SDocLine{.strText =
+                     YTr("(optional) easing function that influences the shape of the transition area. "
+                         "The default is `EaseInOutPerlin`."),
+                 .strShownName = QStringLiteral("strEasingFn")}};
     TParam<bool> m_bPreserveSlopesArgument{
-        this, SToggle{QStringLiteral("bPreserveSlopes"), YTr("Preserve slopes"), true}};
+        this, SToggle{QStringLiteral("bPreserveSlopes"), YTr("Preserve slopes"), true},
+        SDocLine{
+            YTr("(optional) if enabled, the algorithm tries to preserve existing gradients in the density "
+                "field. This results in smoother slopes, but can leave unwanted artifacts on flat planes.")}};
 
     float m_fLineX = 0, m_fLineY = 0;
     float m_fNormalX = 0, m_fNormalY = 0;

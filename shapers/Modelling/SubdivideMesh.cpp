@@ -19,8 +19,7 @@ TShaperParameterList CSubdivideMesh::aGetReturns()
 QString CSubdivideMesh::strDescription()
 {
     return YTr("Subdivides a mesh by either turning each triangle into a Bezier triangle, with its curvature "
-               "controlled by vertex normals, or using Catmull-Clark subdivision.`asmInput` - input assembly "
-               "to be subdivided.") +
+               "controlled by vertex normals, or using Catmull-Clark subdivision.") +
            strParameterLines();
 }
 

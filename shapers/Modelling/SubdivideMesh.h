@@ -20,7 +20,10 @@ protected:
     bool bRun(const CCall& oCall, IYActionProgress* poProgress) override;
 
 private:
-    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    // Its line runs on from the description's sentence.
+    TParam<CAssemblyInstance> m_poInput{
+        this, SAssemblyInput{QStringLiteral("asmInput")},
+        SDocLine{.strText = YTr("input assembly to be subdivided."), .bNewLine = false}};
     // 1 to 5 (the panel starts at 0, which a call may not pass).
     TParam<int> m_iIterations{
         this, SIntEdit{QStringLiteral("iIterations"), YTr("Number of iterations"), 0, QString(), 1, 5},

@@ -89,28 +89,9 @@ void CUVWWarp::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShape
 
 QString CUVWWarp::strDescription()
 {
-    return YTr(
-        "Warps `opInput` to the UVW coordinate space of `asmMappingMesh`, which must contain valid UV "
-        "coordinates.\n`opInput` - can be a density field or an assembly. If `opInput` is an assembly, it "
-        "will be "
-        "automatically scaled to the correct size and voxelized.\n`asmMappingMesh` - assembly onto which "
-        "`opInput` "
-        "will be mapped. Must contain UV coordinates.\n`vecUVWRepeat` can be used to specify the number of "
-        "repetitions along the U and V coordinates, and thickness along the surface normal.\n`vecUVWOffset` "
-        "can be "
-        "used to shift geoInput in the UV plane and/or towards or away from the surface of the mapping "
-        "mesh.\n"
-        "`opReference` - if provided, the bounding box of this operand will be used to determine the part of "
-        "`opInput` mapped to the normalized UV space. This can be used in case `opInput` doesn't correspond "
-        "directly to the entire normalized UV space.\n`asmSecondaryMesh` - optional secondary mesh with UV "
-        "coordinates. If provided, `opInput` will be mapped between the primary and secondary meshes. Note "
-        "that it "
-        "is the density of the primary mesh that determines the quality of the resulting object.`strRepeat` "
-        "- "
-        "repeating mode when sampling the voxel field. Possible options are: none (or false), both (or "
-        "true), u, "
-        "v, and auto. When set to 'auto', the repeating mode for U and V is enabled if the respective "
-        "vecUVWRepeat axis value is >= 1, otherwise disabled.");
+    return YTr("Warps `opInput` to the UVW coordinate space of `asmMappingMesh`, which must contain valid UV "
+               "coordinates.") +
+           strParameterLines();
 }
 
 namespace

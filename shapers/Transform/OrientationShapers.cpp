@@ -69,8 +69,7 @@ void CAlign::ApplyTypeRestrictions(TShaperParameterList& apoParameters, TShaperP
 
 QString CAlign::strDescription()
 {
-    return YTr("Aligns the input assembly based on a particular algorithm or a provided 'up' vector. "
-               "`asmInput` - the input assembly to be aligned.") +
+    return YTr("Aligns the input assembly based on a particular algorithm or a provided 'up' vector. ") +
            strParameterLines() +
            YTr("\nNote that some alignments (i.e. `center` or `dental2D`) can be combined with others in "
                "multiple subsequent Align() recipe steps.\n");

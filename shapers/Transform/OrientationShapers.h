@@ -13,7 +13,10 @@ namespace Kv
 class CAlign : public TTypedShaper<CAlign>
 {
     KV_TRANSFORM_SHAPER_SLOTS
-    TParam<CAssemblyInstance> m_poInput{this, SAssemblyInput{QStringLiteral("asmInput")}};
+    // Its line runs on from the description's sentence.
+    TParam<CAssemblyInstance> m_poInput{
+        this, SAssemblyInput{QStringLiteral("asmInput")},
+        SDocLine{.strText = YTr("the input assembly to be aligned."), .bNewLine = false}};
     // "auto" (the project's heuristic), a heuristic's name, "none", "dental2D" or an up vector.
     TParam<QString> m_strAlignment{
         this, SAlignment{QStringLiteral("strAlignment"), QStringLiteral("Alignment"), QStringLiteral("auto")},

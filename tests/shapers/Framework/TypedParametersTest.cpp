@@ -332,3 +332,49 @@ TEST(TypedParameters, EveryKindGivesItsDescriptionLineInDeclarationOrder)
                              "\n`fWidth` - optional\n`strName` - text\n`fLength` - length"
                              "\n`bText` - toggle text\n`fBounded` - bounded"));
 }
+
+namespace
+{
+
+// Lines that keep a reference text: a name other than the declared one, a line run on from
+// the sentence before, and lines described ahead of parameters declared before them.
+class CKeptLines : public TTypedShaper<CKeptLines>
+{
+public:
+    using CParameterList::strParameterLines;
+    TShaperParameterList aGetReturns() override { return {}; }
+
+protected:
+    bool bRun(const Kv::CCall&, IYActionProgress*) override { return true; }
+
+private:
+    TParam<bool> m_bRepeatU{
+        this, SToggle{QStringLiteral("bRepeatU"), QStringLiteral("U")},
+        SDocLine{.strText = QStringLiteral("shown as bU"), .strShownName = QStringLiteral("bU")}};
+    TParam<int> m_i{this, SIntEdit{QStringLiteral("iCount"), QStringLiteral("Count"), 0, QString()},
+                    SDocLine{.strText = QStringLiteral("runs on"), .bNewLine = false}};
+    TParam<float> m_fNone{this, SFloatEdit{QStringLiteral("fNone"), QStringLiteral("None"), 0, 1, QString()}};
+    TParam<float> m_fLate{this, SFloatEdit{QStringLiteral("fLate"), QStringLiteral("Late"), 0, 1, QString()},
+                          SDocLine{.strText = QStringLiteral("described first"), .bFirst = true}};
+    TParam<QString> m_str{this,
+                          SText{QStringLiteral("strLater"), QStringLiteral("Later"), QString(), QString()},
+                          SDocLine{.strText = QStringLiteral("and second"),
+                                   .strAfterName = QStringLiteral(" "),
+                                   .strShownName = QStringLiteral("strOld"),
+                                   .bFirst = true}};
+};
+
+} // namespace
+
+TEST(TypedParameters, DescriptionLinesKeepTheirReferenceNamesBreaksAndOrder)
+{
+    CKeptLines oShaper;
+    EXPECT_EQ(oShaper.strParameterLines(),
+              QStringLiteral(
+                  "\n`fLate` - described first\n`strOld` and second\n`bU` - shown as bU`iCount` - runs on"));
+    // The signature keeps the declared names and order.
+    QStringList astrNames;
+    for (const auto& po : oShaper.aGetParameters())
+        astrNames << po->strName;
+    EXPECT_EQ(astrNames, (QStringList{"bRepeatU", "iCount", "fNone", "fLate", "strLater"}));
+}

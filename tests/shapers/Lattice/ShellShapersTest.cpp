@@ -56,14 +56,16 @@ std::shared_ptr<CLattice> poCubicCell()
 
 std::shared_ptr<CLattice> poShellLattice(const std::shared_ptr<CDensityField>& poField,
                                          const std::shared_ptr<CLattice>& poPattern, V3 vecRepeat,
-                                         const char* szAxis = "Z", std::shared_ptr<CDensityField> poMask = nullptr,
+                                         const char* szAxis = "Z",
+                                         std::shared_ptr<CDensityField> poMask = nullptr,
                                          CShellLattice* poShaper = nullptr)
 {
     SShellCall o;
     o.Field("denWrapAround", poField)
         .Object("latInput", std::make_shared<CLatticeInstance>(poPattern))
         .Arg("strAxis", QLatin1String(szAxis))
-        .Arg("vecUVWRepeat", QStringLiteral("vector(%1, %2, %3)").arg(vecRepeat.x).arg(vecRepeat.y).arg(vecRepeat.z));
+        .Arg("vecUVWRepeat",
+             QStringLiteral("vector(%1, %2, %3)").arg(vecRepeat.x).arg(vecRepeat.y).arg(vecRepeat.z));
     if (poMask)
         o.Field("denMask", poMask);
     CShellLattice oOwn;
@@ -123,11 +125,12 @@ bool bSameLattice(const CLattice& a, const CLattice& b)
     if (a.m_aNodes.size() != b.m_aNodes.size() || a.m_aBeams.size() != b.m_aBeams.size())
         return false;
     for (size_t i = 0; i < a.m_aNodes.size(); ++i)
-        if (!(a.m_aNodes[i].vecPosition == b.m_aNodes[i].vecPosition) || a.m_aNodes[i].nID != b.m_aNodes[i].nID ||
-            a.m_aNodes[i].nFlags != b.m_aNodes[i].nFlags)
+        if (!(a.m_aNodes[i].vecPosition == b.m_aNodes[i].vecPosition) ||
+            a.m_aNodes[i].nID != b.m_aNodes[i].nID || a.m_aNodes[i].nFlags != b.m_aNodes[i].nFlags)
             return false;
     for (size_t i = 0; i < a.m_aBeams.size(); ++i)
-        if (a.m_aBeams[i].nStartNode != b.m_aBeams[i].nStartNode || a.m_aBeams[i].nEndNode != b.m_aBeams[i].nEndNode)
+        if (a.m_aBeams[i].nStartNode != b.m_aBeams[i].nStartNode ||
+            a.m_aBeams[i].nEndNode != b.m_aBeams[i].nEndNode)
             return false;
     return true;
 }
@@ -330,6 +333,13 @@ TEST(ShellLattice, RunsRebuildEverythingAndAreDeterministic)
     ExpectOnWall(*poAlongX, 0, poX, 2 * fVs);
     EXPECT_EQ(oShaper.aWallDepthTables().size(), 1u);
     ASSERT_EQ(oShaper.aWallDepthTables().front().aDepthRows.size(), 17u);
+    EXPECT_FALSE(oShaper.aFootprint().empty());
+    // A run refused at binding (no lattice given) keeps nothing of the one before.
+    SShellCall oRefused;
+    oRefused.Field("denWrapAround", poX);
+    EXPECT_FALSE(oRefused.bRun(oShaper));
+    EXPECT_TRUE(oShaper.aFootprint().empty());
+    EXPECT_TRUE(oShaper.aWallDepthTables().empty());
 }
 
 TEST(ShellLattice, ZeroExtentPatternAndEmptyInput)
@@ -360,17 +370,19 @@ TEST(ShellLattice, ZeroExtentPatternAndEmptyInput)
     o.Arg("vecUVWRepeat", QStringLiteral("vector(1, 1, 1)")).Arg("strAxis", QStringLiteral("W"));
     CShellLattice oShaper;
     EXPECT_FALSE(o.bRun(oShaper));
-    EXPECT_EQ(strYLastError(true), QStringLiteral("Shell Warp Lattice: Invalid value for parameter 'strAxis'."));
+    EXPECT_EQ(strYLastError(true),
+              QStringLiteral("Shell Warp Lattice: Invalid value for parameter 'strAxis'."));
     o.Arg("strAxis", QStringLiteral("Z")).Arg("vecUVWRepeat", QStringLiteral("vector(1e9, 1e9, 1)"));
     EXPECT_FALSE(o.bRun(oShaper));
-    EXPECT_EQ(strYLastError(true), QStringLiteral("ShellLattice: The repetition would create too many nodes."));
+    EXPECT_EQ(strYLastError(true),
+              QStringLiteral("ShellLattice: The repetition would create too many nodes."));
 }
 
 TEST(ShellWallShapers, SolidBand)
 {
     const auto& po = poTestCylinder();
-    const auto fnBand = [](const std::shared_ptr<CDensityField>& poIn, float fThickness, float fOffset,
-                           const char* szAxis)
+    const auto fnBand =
+        [](const std::shared_ptr<CDensityField>& poIn, float fThickness, float fOffset, const char* szAxis)
     {
         SShellCall o;
         o.Field("denWrapAround", poIn).Arg("fThickness", fThickness).Arg("fOffset", fOffset);
@@ -399,7 +411,8 @@ TEST(ShellWallShapers, SolidBand)
         const auto fnInside = [&](float r)
         {
             const V3 p(r * std::cos(fAngle), r * std::sin(fAngle), 0);
-            return poMoved->fGetValue(V3(p.x * fVpu - 0.5f, p.y * fVpu - 0.5f, -0.5f), false, false, false) >= 0x8000;
+            return poMoved->fGetValue(V3(p.x * fVpu - 0.5f, p.y * fVpu - 0.5f, -0.5f), false, false, false) >=
+                   0x8000;
         };
         EXPECT_TRUE(fnInside(fR - 2)) << fAngle;
         EXPECT_TRUE(fnInside(fR - 2.6f)) << fAngle;
