@@ -194,9 +194,9 @@ std::shared_ptr<CAssembly> COpenModelFile::poReadMeshFile(const QString& strPath
                                                           IYActionProgress* poProgress, float& fBias) const
 {
     QString strOpenMesh, strNonManifold, strCavity;
-    if (!oCall[m_strOpenMeshPolicy].bRead(strOpenMesh) ||
-        !oCall[m_strNonManifoldPolicy].bRead(strNonManifold) || !oCall[m_strCavityPolicy].bRead(strCavity) ||
-        !oCall[m_fVoxelizationBias].bRead(fBias))
+    if (!oCall.bRead(m_strOpenMeshPolicy, strOpenMesh) ||
+        !oCall.bRead(m_strNonManifoldPolicy, strNonManifold) || !oCall.bRead(m_strCavityPolicy, strCavity) ||
+        !oCall.bRead(m_fVoxelizationBias, fBias))
         return nullptr;
     const QString strPrefix = oCall.strShaper() + QStringLiteral(": ");
     const CAssembly::EOpenMeshPolicy eOpenMesh = CAssembly::eParseOpenMeshPolicy(strOpenMesh, strPrefix);

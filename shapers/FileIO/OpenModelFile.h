@@ -4,7 +4,7 @@
 // DXF lines, lattice XML and point files, chosen by the file's suffix.
 
 #include "Framework/ChoiceParameters.h"
-#include "Framework/DeferredParameter.h"
+#include "Framework/OnDemandParameter.h"
 #include "Framework/SharedChoice.h"
 #include "Framework/TypedParameters.h"
 #include "Runtime/Translation.h"
@@ -35,25 +35,25 @@ private:
     std::shared_ptr<CAssembly> poReadMeshFile(const QString& strPath, const CCall& oCall,
                                               IYActionProgress* poProgress, float& fBias) const;
 
-    using TDeferredText = TDeferredParam<TParam<QString>>;
+    using TOnDemandText = TOnDemand<TParam<QString>>;
 
     TParam<QString> m_strFileName{
         this, SFile{QStringLiteral("strFileName"), YTr("Model"), QString(), QString(), QString(), false},
         SDocLine{YTr("the name of the file to be loaded.")}};
     // The policies and the bias: read for mesh files only, never for archives or lattices.
-    TDeferredText m_strOpenMeshPolicy{
+    TOnDemandText m_strOpenMeshPolicy{
         this,
         oSharedChoice<COpenMeshPolicyParameter>(QStringLiteral("strOpenMeshPolicy"), YTr("Open Mesh Policy"),
                                                 QStringLiteral("keep")),
         SDocLine{YTr("what should be done with non-watertight (open) meshes. The options are `strict`, "
                      "`reject`, `closefuzzy`, `fuzzy`, `keep` and `close`.")}};
-    TDeferredText m_strNonManifoldPolicy{
+    TOnDemandText m_strNonManifoldPolicy{
         this,
         oSharedChoice<CNonManifoldMeshPolicyParameter>(QStringLiteral("strNonManifoldPolicy"),
                                                        YTr("Non-Manifold Policy"), QStringLiteral("keep")),
         SDocLine{YTr("what should happen with non-manifold meshes. The "
                      "options are `reject`, `keep` and `fuzzy`.")}};
-    TDeferredParam<TParam<float>> m_fVoxelizationBias{
+    TOnDemand<TParam<float>> m_fVoxelizationBias{
         this,
         SFloatSlider{QStringLiteral("fVoxelizationBias"), YTr("Voxelization bias"), 0.0f, -1.0f, 1.0f, 1,
                      QString()},
@@ -62,14 +62,14 @@ private:
                      "bias is required for correct voxelization of open "
                      "meshes.")}};
     // Offered on the panel; the import does not read it (the mesh reader welds its own way).
-    TDeferredText m_strWeldingMode{
+    TOnDemandText m_strWeldingMode{
         this,
         oSharedChoice<CWeldingModeParameter>(QStringLiteral("strWeldingMode"), YTr("Welding Mode"),
                                              QStringLiteral("edge")),
         SDocLine{
             YTr("algorithm used for welding (de-duplication). Can be left blank. The options are `vertex` "
                 "and `edge`, where vertex is more aggressive.")}};
-    TDeferredText m_strCavityPolicy{
+    TOnDemandText m_strCavityPolicy{
         this,
         oSharedChoice<CCavityPolicyParameter>(QStringLiteral("strCavityPolicy"), YTr("Cavity Policy"),
                                               QStringLiteral("heuristic")),

@@ -49,7 +49,7 @@ private:
     QString m_strText;
 };
 
-template <> class TParam<CAxisChoice> final : public TParamOf<CAxisChoice>
+template <> class TParam<CAxisChoice> : public TParamOf<CAxisChoice>
 {
 public:
     TParam(CParameterList* poOwner, SAxisChoice oDescription, SDocLine oDoc = {});

@@ -30,7 +30,7 @@ struct SBoundedFloatEdit
     float fMaxAccepted = FLT_MAX;
 };
 
-class CBoundedFloatParam final : public TParamOf<float>
+class CBoundedFloatParam : public TParamOf<float>
 {
 public:
     CBoundedFloatParam(CParameterList* poOwner, SBoundedFloatEdit oDescription, SDocLine oDoc = {});

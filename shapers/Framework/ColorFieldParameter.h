@@ -19,7 +19,7 @@ struct SColorFieldInput
     QString strText;
 };
 
-template <> class TParam<TColorField> final : public TParamOf<std::shared_ptr<TColorField>>
+template <> class TParam<TColorField> : public TParamOf<std::shared_ptr<TColorField>>
 {
 public:
     TParam(CParameterList* poOwner, SColorFieldInput oDescription, SDocLine oDoc = {});

@@ -18,7 +18,7 @@ struct SDensityIfFound
     QString strName;
 };
 
-class CDensityIfFoundParam final : public TParamOf<std::shared_ptr<CDensityInstance>>
+class CDensityIfFoundParam : public TParamOf<std::shared_ptr<CDensityInstance>>
 {
 public:
     CDensityIfFoundParam(CParameterList* poOwner, SDensityIfFound oDescription, SDocLine oDoc = {});

@@ -21,7 +21,7 @@ struct SIntVector
     TY3IntVector<int> vecDefault;
 };
 
-class CIntVectorParam final : public TParamOf<TY3Vector<float>>
+class CIntVectorParam : public TParamOf<TY3Vector<float>>
 {
 public:
     CIntVectorParam(CParameterList* poOwner, SIntVector oDescription, SDocLine oDoc = {});

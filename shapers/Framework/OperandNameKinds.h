@@ -20,7 +20,7 @@ struct SItemInput
     QString strInvalid;
 };
 
-class CItemParam final : public TParamOf<std::shared_ptr<IOperand::IItem>>
+class CItemParam : public TParamOf<std::shared_ptr<IOperand::IItem>>
 {
 public:
     CItemParam(CParameterList* poOwner, SItemInput oDescription, SDocLine oDoc = {});
@@ -39,7 +39,7 @@ struct SWrittenOperandName
     QString strName;
 };
 
-class COperandNameParam final : public TParamOf<QString>
+class COperandNameParam : public TParamOf<QString>
 {
 public:
     COperandNameParam(CParameterList* poOwner, SWrittenOperandName oDescription, SDocLine oDoc = {});

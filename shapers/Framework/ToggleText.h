@@ -20,7 +20,7 @@ struct SToggleText
     QString strMessageName;
 };
 
-class CToggleText final : public TParamOf<bool>
+class CToggleText : public TParamOf<bool>
 {
 public:
     CToggleText(CParameterList* poOwner, SToggle oPanel, SToggleText oText, SDocLine oDoc = {});

@@ -52,7 +52,7 @@ TShaperParameterList CParameterList::aDescribe() const
 bool CParameterList::bBind(CCall& oCall) const
 {
     for (const IParam* poParam : m_apoParams)
-        if (!poParam->bRead(oCall))
+        if (!poParam->bOnDemand() && !poParam->bRead(oCall))
             return false;
     return true;
 }

@@ -80,15 +80,19 @@ public:
     QString strDocLine() const;
     // Whether the line comes before the lines not so marked (SDocLine::bFirst).
     bool bDocLineFirst() const { return m_oDoc.bFirst; }
+    // Read when the body asks (CCall::bRead), not at binding (OnDemandParameter.h).
+    bool bOnDemand() const { return m_bOnDemand; }
 
 protected:
     IParam(CParameterList* poOwner, const QString& strName, SDocLine oDoc = {});
     ~IParam() = default;
+    void ReadOnDemand() { m_bOnDemand = true; }
 
 private:
     QString m_strName;
     SDocLine m_oDoc;
     size_t m_nSlot = 0;
+    bool m_bOnDemand = false;
 };
 
 // The declared parameters of one shaper, in declaration order.
@@ -101,7 +105,8 @@ public:
 
     // Fresh parameter objects of every declaration, in order.
     TShaperParameterList aDescribe() const;
-    // Reads every argument in declaration order; false at the first that fails.
+    // Reads every argument in declaration order, those read on demand left out; false at the
+    // first that fails.
     bool bBind(CCall& oCall) const;
     // The description's parameter lines, one for each parameter declared with a line, in
     // declaration order (those marked first before the rest).
@@ -128,7 +133,11 @@ public:
     CCall(const CCall&) = delete;
     CCall& operator=(const CCall&) = delete;
 
+    // The value bound; a parameter read on demand has none (bRead instead).
     template <class T> const T& operator[](const TParamOf<T>& oParam) const;
+    // Reads a parameter now, as its kind reads it at binding: for one read on demand, which a
+    // body reads on the paths that need it. False after the kind's message.
+    template <class T> bool bRead(const TParamOf<T>& oParam, T& tOut) const;
     // The argument's text as the call writes it (empty when the call leaves it out), for a
     // body that names what it was given in a log line.
     QString strWritten(const IParam& oParam) const;
@@ -491,7 +500,7 @@ protected:
 
 template <class T> class TParam;
 
-template <> class TParam<bool> final : public TParamOf<bool>
+template <> class TParam<bool> : public TParamOf<bool>
 {
 public:
     TParam(CParameterList* poOwner, SToggle oDescription, SDocLine oDoc = {});
@@ -526,7 +535,7 @@ struct SFloatPanel
     SIntEdit oIntEdit;
 };
 
-template <> class TParam<float> final : public TParamOf<float>
+template <> class TParam<float> : public TParamOf<float>
 {
 public:
     TParam(CParameterList* poOwner, SFloatPanel oPanel, SDocLine oDoc = {});
@@ -537,7 +546,7 @@ private:
     SFloatPanel m_oPanel;
 };
 
-template <> class TParam<std::optional<float>> final : public TParamOf<std::optional<float>>
+template <> class TParam<std::optional<float>> : public TParamOf<std::optional<float>>
 {
 public:
     TParam(CParameterList* poOwner, SFloatPanel oPanel, SOptional oOptional, SDocLine oDoc = {});
@@ -551,7 +560,7 @@ private:
 
 // A number on a float panel read at double precision (the panel's own accepted range is
 // replaced by the double range, or by the rule of a number with its own message).
-template <> class TParam<double> final : public TParamOf<double>
+template <> class TParam<double> : public TParamOf<double>
 {
 public:
     TParam(CParameterList* poOwner, SFloatPanel oPanel, SDoubleRange oRange, SDocLine oDoc = {});
@@ -566,7 +575,7 @@ private:
     SOwnNumber m_oOwn;
 };
 
-template <> class TParam<int> final : public TParamOf<int>
+template <> class TParam<int> : public TParamOf<int>
 {
 public:
     TParam(CParameterList* poOwner, SIntEdit oDescription, SDocLine oDoc = {});
@@ -592,7 +601,7 @@ private:
     SChoiceCodes m_oCodes;
 };
 
-template <> class TParam<TY3Vector<float>> final : public TParamOf<TY3Vector<float>>
+template <> class TParam<TY3Vector<float>> : public TParamOf<TY3Vector<float>>
 {
 public:
     TParam(CParameterList* poOwner, SVector oDescription, SDocLine oDoc = {});
@@ -603,7 +612,7 @@ private:
     SVector m_o;
 };
 
-template <> class TParam<CDensityInstance> final : public TParamOf<std::shared_ptr<CDensityInstance>>
+template <> class TParam<CDensityInstance> : public TParamOf<std::shared_ptr<CDensityInstance>>
 {
 public:
     TParam(CParameterList* poOwner, SDensityInput oDescription, SDocLine oDoc = {});
@@ -617,7 +626,7 @@ private:
     bool m_bFilterInput = false;
 };
 
-template <> class TParam<QString> final : public TParamOf<QString>
+template <> class TParam<QString> : public TParamOf<QString>
 {
 public:
     TParam(CParameterList* poOwner, SText oDescription, SDocLine oDoc = {});
@@ -648,7 +657,7 @@ private:
     SAlignment m_oAlignment;
 };
 
-template <> class TParam<CAssemblyInstance> final : public TParamOf<std::shared_ptr<CAssemblyInstance>>
+template <> class TParam<CAssemblyInstance> : public TParamOf<std::shared_ptr<CAssemblyInstance>>
 {
 public:
     TParam(CParameterList* poOwner, SAssemblyInput oDescription, SDocLine oDoc = {});
@@ -659,7 +668,7 @@ private:
     SAssemblyInput m_o;
 };
 
-template <> class TParam<CGeometryInstance> final : public TParamOf<std::shared_ptr<CGeometryInstance>>
+template <> class TParam<CGeometryInstance> : public TParamOf<std::shared_ptr<CGeometryInstance>>
 {
 public:
     TParam(CParameterList* poOwner, SGeometryInput oDescription, SDocLine oDoc = {});
@@ -673,7 +682,7 @@ private:
     SOperandInput m_oOperand;
 };
 
-template <> class TParam<SPickedItem> final : public TParamOf<SPickedItem>
+template <> class TParam<SPickedItem> : public TParamOf<SPickedItem>
 {
 public:
     TParam(CParameterList* poOwner, SOperandItem oDescription, SDocLine oDoc = {});
@@ -684,7 +693,7 @@ private:
     SOperandItem m_o;
 };
 
-template <> class TParam<CAxisArgument> final : public TParamOf<CAxisArgument>
+template <> class TParam<CAxisArgument> : public TParamOf<CAxisArgument>
 {
 public:
     TParam(CParameterList* poOwner, SSignedAxis oDescription, SDocLine oDoc = {});
@@ -696,7 +705,7 @@ private:
     SSignedAxis m_o;
 };
 
-template <> class TParam<IPattern> final : public TParamOf<std::shared_ptr<IPattern>>
+template <> class TParam<IPattern> : public TParamOf<std::shared_ptr<IPattern>>
 {
 public:
     TParam(CParameterList* poOwner, SPatternInput oDescription, SDocLine oDoc = {});
@@ -709,7 +718,7 @@ private:
 
 using TDensityList = std::vector<std::shared_ptr<CDensityInstance>>;
 
-template <> class TParam<TDensityList> final : public TParamOf<TDensityList>
+template <> class TParam<TDensityList> : public TParamOf<TDensityList>
 {
 public:
     TParam(CParameterList* poOwner, SDensityList oDescription, SDocLine oDoc = {});
@@ -720,7 +729,7 @@ private:
     SDensityList m_o;
 };
 
-template <> class TParam<CLatticeInstance> final : public TParamOf<std::shared_ptr<CLatticeInstance>>
+template <> class TParam<CLatticeInstance> : public TParamOf<std::shared_ptr<CLatticeInstance>>
 {
 public:
     TParam(CParameterList* poOwner, SLatticeInput oDescription, SDocLine oDoc = {});
@@ -731,7 +740,7 @@ private:
     SLatticeInput m_o;
 };
 
-template <> class TParam<CUVMap> final : public TParamOf<std::shared_ptr<CUVMap>>
+template <> class TParam<CUVMap> : public TParamOf<std::shared_ptr<CUVMap>>
 {
 public:
     TParam(CParameterList* poOwner, SMapInput oDescription, SDocLine oDoc = {});
@@ -742,7 +751,7 @@ private:
     SMapInput m_o;
 };
 
-template <> class TParam<std::vector<bool>> final : public TParamOf<std::vector<bool>>
+template <> class TParam<std::vector<bool>> : public TParamOf<std::vector<bool>>
 {
 public:
     TParam(CParameterList* poOwner, SToggleList oDescription, SDocLine oDoc = {});
@@ -753,7 +762,7 @@ private:
     SToggleList m_o;
 };
 
-template <> class TParam<std::vector<QString>> final : public TParamOf<std::vector<QString>>
+template <> class TParam<std::vector<QString>> : public TParamOf<std::vector<QString>>
 {
 public:
     TParam(CParameterList* poOwner, STextList oDescription, SDocLine oDoc = {});
@@ -766,7 +775,7 @@ private:
 
 using TGeometryList = std::vector<std::shared_ptr<CGeometryInstance>>;
 
-template <> class TParam<TGeometryList> final : public TParamOf<TGeometryList>
+template <> class TParam<TGeometryList> : public TParamOf<TGeometryList>
 {
 public:
     TParam(CParameterList* poOwner, SGeometryList oDescription, SDocLine oDoc = {});
@@ -779,7 +788,7 @@ private:
 
 using TOperandItems = std::vector<std::shared_ptr<IOperand::IItem>>;
 
-template <> class TParam<TOperandItems> final : public TParamOf<TOperandItems>
+template <> class TParam<TOperandItems> : public TParamOf<TOperandItems>
 {
 public:
     TParam(CParameterList* poOwner, SOperandList oDescription, SDocLine oDoc = {});
@@ -792,7 +801,7 @@ private:
 
 using TArgumentValues = std::vector<YVariable::SValue>;
 
-template <> class TParam<TArgumentValues> final : public TParamOf<TArgumentValues>
+template <> class TParam<TArgumentValues> : public TParamOf<TArgumentValues>
 {
 public:
     TParam(CParameterList* poOwner, SOperandValues oDescription, SDocLine oDoc = {});
@@ -806,6 +815,16 @@ private:
 template <class T> const T& CCall::operator[](const TParamOf<T>& oParam) const
 {
     return *std::any_cast<T>(&m_aoValues[oParam.nSlot()]);
+}
+
+template <class T> bool CCall::bRead(const TParamOf<T>& oParam, T& tOut) const
+{
+    // A call of its own, so the bound values stay as they are.
+    CCall oNow(m_oArguments, m_poGivenRecipe, m_strShaper, m_aoValues.size(), m_poField);
+    if (!oParam.bRead(oNow))
+        return false;
+    tOut = oNow[oParam];
+    return true;
 }
 
 // A filter (or output shaper, as TKind) whose parameters are its TParam members. It gives

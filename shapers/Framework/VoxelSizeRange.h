@@ -39,7 +39,7 @@ struct SAtLeastVoxelSize
     const TParamOf<std::shared_ptr<CDensityInstance>>* poDensity = nullptr;
 };
 
-class CVoxelSizeLength final : public TParamOf<float>
+class CVoxelSizeLength : public TParamOf<float>
 {
 public:
     CVoxelSizeLength(CParameterList* poOwner, SFloatPanel oPanel, SAtLeastVoxelSize oMinimum,
