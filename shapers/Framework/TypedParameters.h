@@ -136,8 +136,11 @@ public:
     // The value bound; a parameter read on demand has none (bRead instead).
     template <class T> const T& operator[](const TParamOf<T>& oParam) const;
     // Reads a parameter now, as its kind reads it at binding: for one read on demand, which a
-    // body reads on the paths that need it. False after the kind's message.
-    template <class T> bool bRead(const TParamOf<T>& oParam, T& tOut) const;
+    // body reads on the paths that need it. False after the kind's message, which starts with
+    // strShaper where given (a body that reports under a name of its own) and else with the
+    // call's.
+    template <class T>
+    bool bRead(const TParamOf<T>& oParam, T& tOut, const QString& strShaper = QString()) const;
     // The argument's text as the call writes it (empty when the call leaves it out), for a
     // body that names what it was given in a log line.
     QString strWritten(const IParam& oParam) const;
@@ -817,10 +820,11 @@ template <class T> const T& CCall::operator[](const TParamOf<T>& oParam) const
     return *std::any_cast<T>(&m_aoValues[oParam.nSlot()]);
 }
 
-template <class T> bool CCall::bRead(const TParamOf<T>& oParam, T& tOut) const
+template <class T> bool CCall::bRead(const TParamOf<T>& oParam, T& tOut, const QString& strShaper) const
 {
     // A call of its own, so the bound values stay as they are.
-    CCall oNow(m_oArguments, m_poGivenRecipe, m_strShaper, m_aoValues.size(), m_poField);
+    CCall oNow(m_oArguments, m_poGivenRecipe, strShaper.isEmpty() ? m_strShaper : strShaper,
+               m_aoValues.size(), m_poField);
     if (!oParam.bRead(oNow))
         return false;
     tOut = oNow[oParam];

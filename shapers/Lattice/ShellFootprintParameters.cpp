@@ -44,9 +44,9 @@ CShellFootprintParams::CShellFootprintParams(CParameterList* poOwner, EWording e
                oThresholdsLine(eWording)),
       m_fLower(poOwner, SFloatSlider{QString(s_strLower), YTr("Lower angle threshold"), 25.0f, 0.0f, 90.0f, 0,
                                      QString(), 0.0f, 90.0f}),
-      m_oAxis(poOwner, SAxisChoice{QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z"), false},
+      m_eAxis(poOwner, SAxisChoice{QStringLiteral("strAxis"), YTr("Axis"), QStringLiteral("Z"), false},
               oAxisLine(eWording)),
-      m_oSeam(
+      m_eSeam(
           poOwner,
           SAxisChoice{QStringLiteral("strSeamDirection"), YTr("Seam direction"), QStringLiteral("X+"), true},
           SDocLine{YTr("signed axis (e.g. X+) which determines the direction of the U coordinate seam.")})
@@ -56,14 +56,8 @@ CShellFootprintParams::CShellFootprintParams(CParameterList* poOwner, EWording e
 bool CShellFootprintParams::bAxes(const CCall& oCall, const QString& strShaper, unsigned int* pnAxis,
                                   EYSignedAxis* peSeam) const
 {
-    return bAxes(oCall[m_oAxis], oCall[m_oSeam], strShaper, pnAxis, peSeam);
-}
-
-bool CShellFootprintParams::bAxes(const CAxisChoice& oAxis, const CAxisChoice& oSeam,
-                                  const QString& strShaper, unsigned int* pnAxis, EYSignedAxis* peSeam)
-{
     EYSignedAxis eAxis = eYSignedAxisPosZ, eSeam = eYSignedAxisPosX;
-    if (!oAxis.bAxis(strShaper, &eAxis) || !oSeam.bAxis(strShaper, &eSeam))
+    if (!oCall.bRead(m_eAxis, eAxis, strShaper) || !oCall.bRead(m_eSeam, eSeam, strShaper))
         return false;
     *pnAxis = unsigned(eAxis) % 3;
     *peSeam = eSeam;

@@ -4,6 +4,7 @@
 // its shaper's list: the upper and lower angle thresholds, the axis and the seam direction.
 
 #include "Framework/AxisChoiceParameter.h"
+#include "Framework/OnDemandParameter.h"
 #include "Framework/TypedParameters.h"
 
 namespace Kv
@@ -27,15 +28,12 @@ public:
     // only now; messages start with strShaper.
     bool bAxes(const CCall& oCall, const QString& strShaper, unsigned int* pnAxis,
                EYSignedAxis* peSeam) const;
-    // The same rule for the two choices as given.
-    static bool bAxes(const CAxisChoice& oAxis, const CAxisChoice& oSeam, const QString& strShaper,
-                      unsigned int* pnAxis, EYSignedAxis* peSeam);
 
 private:
     TParam<float> m_fUpper;
     TParam<float> m_fLower;
-    TParam<CAxisChoice> m_oAxis;
-    TParam<CAxisChoice> m_oSeam;
+    TOnDemand<TParam<EYSignedAxis>> m_eAxis;
+    TOnDemand<TParam<EYSignedAxis>> m_eSeam;
 };
 
 } // namespace Kv

@@ -235,9 +235,13 @@ TEST(ShellFootprint, SeamDirections)
 static bool bFootprintAxesOf(const YEnvironment& oArguments, const QString& strShaper, unsigned* pnAxis,
                              EYSignedAxis* peSeam)
 {
-    return CShellFootprintParams::bAxes(CAxisChoice::oFrom(oArguments, QStringLiteral("strAxis")),
-                                        CAxisChoice::oFrom(oArguments, QStringLiteral("strSeamDirection")),
-                                        strShaper, pnAxis, peSeam);
+    struct SDeclared : CParameterList
+    {
+        CShellFootprintParams oFootprint{this, CShellFootprintParams::EWording::eFull};
+    };
+    SDeclared oDeclared;
+    const CCall oCall(oArguments, nullptr, QStringLiteral("Call"), oDeclared.nCount(), nullptr);
+    return oDeclared.oFootprint.bAxes(oCall, strShaper, pnAxis, peSeam);
 }
 
 TEST(ShellFootprint, AxisReader)
