@@ -281,8 +281,8 @@ TEST(TypedParameters, OptionalNumbersReadAsNoValueOnlyWhenLeftOut)
 namespace
 {
 
-// One declaration of each kind of panel, each with its description line but the last.
-class CDescribedKinds : public TTypedShaper<CDescribedKinds>
+// A shaper that only declares parameters, for their description lines.
+template <class TSelf> class TDescribedOnly : public TTypedShaper<TSelf>
 {
 public:
     using CParameterList::strParameterLines;
@@ -290,8 +290,11 @@ public:
 
 protected:
     bool bRun(const Kv::CCall&, IYActionProgress*) override { return true; }
+};
 
-private:
+// One declaration of each kind of panel, each with its description line but the last.
+class CDescribedKinds : public TDescribedOnly<CDescribedKinds>
+{
     static SDocLine oLine(const char* sz) { return SDocLine{QLatin1String(sz)}; }
 
     TParam<CDensityInstance> m_poInput{this, SDensityInput{QStringLiteral("denInput")}, oLine("density")};
@@ -338,16 +341,8 @@ namespace
 
 // Lines that keep a reference text: a name other than the declared one, a line run on from
 // the sentence before, and lines described ahead of parameters declared before them.
-class CKeptLines : public TTypedShaper<CKeptLines>
+class CKeptLines : public TDescribedOnly<CKeptLines>
 {
-public:
-    using CParameterList::strParameterLines;
-    TShaperParameterList aGetReturns() override { return {}; }
-
-protected:
-    bool bRun(const Kv::CCall&, IYActionProgress*) override { return true; }
-
-private:
     TParam<bool> m_bRepeatU{
         this, SToggle{QStringLiteral("bRepeatU"), QStringLiteral("U")},
         SDocLine{.strText = QStringLiteral("shown as bU"), .strShownName = QStringLiteral("bU")}};
