@@ -48,7 +48,7 @@ Counts
                              template deriving IShaper::CFactory; one whose objects a table
                              makes counts once), by idiom
   argument dialects          ways shaper bodies read an argument, by dialect, with the files:
-                             the typed call (oCall[...]), the recipe's getters (bGet...Argument),
+                             the typed call (oCall[...], oCall.bRead(m_...)), the recipe's getters (bGet...Argument),
                              bFindNumberArgument, and the call variables themselves
                              (poFindVariable on the call's environment)
   shaper sources reading     shaper sources (outside the framework) that call poFindVariable
@@ -698,7 +698,8 @@ def shaper_registrations(root):
 
 
 ARGUMENT_DIALECTS = {
-    "typed call": re.compile(r"\boCall\s*\[\s*m_\w+\s*\]"),
+    # oCall[m_x], or oCall.bRead(m_x, ...) for a parameter read on demand.
+    "typed call": re.compile(r"\boCall\s*(?:\[\s*m_\w+\s*\]|\.\s*bRead\s*\(\s*m_\w+)"),
     "recipe getters": re.compile(r"\bbGet\w+Argument\s*\("),
     "bFindNumberArgument": re.compile(r"\bbFindNumberArgument\s*\("),
     # The call's variables read by the shaper itself: by lookup, by text, or through the
