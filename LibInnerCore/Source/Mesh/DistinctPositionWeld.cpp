@@ -24,25 +24,45 @@ using namespace MeshSteps;
 namespace
 {
 
-// A position as the sort orders it: the ordered bits of x, y and z, one key for -0 and +0.
-struct SPositionKey
+// A position as the hash pass compares it: the bits of x, y and z, one for -0 and +0. Only
+// the claimed positions take the sort's ordered bits.
+struct SPositionBits
 {
     uint32_t x, y, z;
-    bool operator==(const SPositionKey&) const = default;
+    // Two compares, not three.
+    bool operator==(const SPositionBits& o) const
+    {
+        uint64_t nMine, nOther;
+        std::memcpy(&nMine, &x, sizeof(nMine));
+        std::memcpy(&nOther, &o.x, sizeof(nOther));
+        return nMine == nOther && z == o.z;
+    }
 };
 
-inline SPositionKey oKeyOf(const TY3Vector<float>& v)
+inline uint32_t nOneZero(uint32_t n)
 {
-    return {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
+    return (n << 1) == 0 ? 0 : n;
 }
 
-// Mixed so that the top bits, which pick the slot, depend on every bit of the key.
-uint64_t nHashOf(const SPositionKey& o)
+inline SPositionBits oBitsOf(const TY3Vector<float>& v)
 {
-    uint64_t h =
-        (o.x * 0x9E3779B97F4A7C15ull) ^ (o.y * 0xC2B2AE3D27D4EB4Full) ^ (o.z * 0x165667B19E3779F9ull);
-    h ^= h >> 31;
-    return h * 0xD6E8FEB86659FD93ull;
+    return {nOneZero(std::bit_cast<uint32_t>(v.x)), nOneZero(std::bit_cast<uint32_t>(v.y)),
+            nOneZero(std::bit_cast<uint32_t>(v.z))};
+}
+
+// Whether a key's coordinates are all finite: the ordered bits of finite floats lie
+// between those of the infinities.
+inline bool bFiniteKey(const SPositionRecord& o)
+{
+    constexpr uint32_t nLowest = nOrderedBitsOf(0xFF7FFFFFu), nRange = nOrderedBitsOf(0x7F7FFFFFu) - nLowest;
+    return o.anKey[0] - nLowest <= nRange && o.anKey[1] - nLowest <= nRange && o.anKey[2] - nLowest <= nRange;
+}
+
+// Mixed so that the top bits, which pick the slot and the recent slot, depend on every bit
+// of the key: the top bits of a product depend on every bit of its factors.
+inline uint64_t nHashOf(const SPositionBits& o)
+{
+    return ((uint64_t(o.x) << 32 | o.y) ^ (o.z * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
 }
 
 // The slots of recently seen positions, per chunk: the corners of neighbouring triangles,
@@ -50,7 +70,7 @@ uint64_t nHashOf(const SPositionKey& o)
 // here rather than in the table.
 struct SRecentSlot
 {
-    SPositionKey oKey;
+    SPositionBits oBits;
     uint32_t nSlot;
 };
 constexpr int nRecentBits = 12;
@@ -68,9 +88,12 @@ TY3Vector<float> vecPositionOf(const SPositionRecord& o)
 struct SBufferVertices
 {
     static constexpr bool bFromImage = false;
+    // Vertices the hash pass takes in one step.
+    static constexpr size_t nGroup = 1;
     const CMeshIOData::CVertex* pVertices;
 
     TY3Vector<float> vecPosition(size_t i) const { return pVertices[i].vecPosition; }
+    TY3Vector<float> vecCorner(size_t g, size_t) const { return pVertices[g].vecPosition; }
     const void* pAddress(size_t i) const { return pVertices + i; }
     CMeshIOData::CVertex oVertex(size_t i) const { return pVertices[i]; }
     CMeshIOData::CVertex oHeadVertex(size_t i, const SPositionRecord&) const { return pVertices[i]; }
@@ -81,10 +104,19 @@ struct SBufferVertices
 struct SImageVertices
 {
     static constexpr bool bFromImage = true;
+    // A facet's corners in one step.
+    static constexpr size_t nGroup = 3;
     const char* pFacets;
 
     const char* pAddress(size_t i) const { return pBinarySTLCorner(pFacets, i); }
     TY3Vector<float> vecPosition(size_t i) const { return vecBinarySTLCorner(pFacets, i); }
+    // Corner k of facet g, vertex 3g + k.
+    TY3Vector<float> vecCorner(size_t g, size_t k) const
+    {
+        float af[3];
+        std::memcpy(af, pFacets + nBinarySTLFacetSize * g + 12 + 12 * k, sizeof(af));
+        return {af[0], af[1], af[2]};
+    }
     CMeshIOData::CVertex oVertex(size_t i) const { return CMeshIOData::CVertex(vecPosition(i), uint32_t(i)); }
     // Vertex i, whose position the record's key holds: read from the facets only where the
     // key cannot tell which zero it stands for.
@@ -226,58 +258,52 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     const auto HashChunk = [&](auto oShared, size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
         constexpr bool bShared = decltype(oShared)::value;
+        constexpr size_t nGroup = TVertices::nGroup;
         // A list of the chunk's own until its end: the lists' headers lie side by side,
         // and a push into one would take their cache line from the threads of the
         // neighbouring chunks, once per claim.
         std::vector<SPositionRecord> aoClaimed;
-        aoClaimed.reserve((nEnd - nBegin) / 4);
+        aoClaimed.reserve(nGroup * (nEnd - nBegin) / 4);
         Platform::AdviseLargePagesForGrowth(aoClaimed);
         // A recent slot found here was claimed by a lower vertex of this chunk: the slot
         // holds that vertex or a lower one already.
         auto aRecent = std::make_unique_for_overwrite<SRecentSlot[]>(size_t(1) << nRecentBits);
         std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecentSlot{{}, UINT32_MAX});
         const auto oRecentOf = [&](uint64_t nHash) -> SRecentSlot&
-        { return aRecent[nHash & ((1u << nRecentBits) - 1)]; };
-        // Keys and hashes are taken some way ahead, where the table's slot is fetched
-        // unless a recent slot will serve.
-        constexpr size_t nAhead = 32;
+        { return aRecent[nHash >> (64 - nRecentBits)]; };
+        // Bits and hashes are taken some groups ahead, where the table's slot is fetched:
+        // one that a recent slot will serve lies in cache already.
+        constexpr size_t nAhead = nGroup == 1 ? 32 : 16;
         struct SAhead
         {
-            SPositionKey oKey;
+            SPositionBits oBits;
             uint64_t nHash;
-        } aoAhead[nAhead];
-        bool bFinite = true;
-        // Inlined: a call per vertex would keep the finite flag and the key in memory.
-        const auto LookAhead = [&](size_t j) __attribute__((always_inline))
-        {
-            SAhead& o = aoAhead[j % nAhead];
-            const TY3Vector<float> vecPosition = oVertices.vecPosition(j);
-            if constexpr (TVertices::bFromImage)
-                bFinite = bFinite && bAllFinite(vecPosition);
-            o.oKey = oKeyOf(vecPosition);
-            o.nHash = nHashOf(o.oKey);
-            const SRecentSlot& oRecent = oRecentOf(o.nHash);
-            if (oRecent.nSlot == UINT32_MAX || !(oRecent.oKey == o.oKey))
-                __builtin_prefetch(&anSlot[o.nHash >> (64 - nSlotBits)], 1);
         };
-        for (size_t j = nBegin; j < std::min(nEnd, nBegin + nAhead); ++j)
-            LookAhead(j);
-        for (size_t i = nBegin; i < nEnd; ++i)
+        // Twice as many as are ahead: a group's entries stay while the one ahead is taken.
+        SAhead aoAhead[2 * nAhead][nGroup];
+        const auto LookAhead = [&](size_t g) __attribute__((always_inline))
         {
-            if (fnStop(i))
-                return;
-            const SAhead oHere = aoAhead[i % nAhead];
-            if (i + nAhead < nEnd)
-                LookAhead(i + nAhead);
-            const SPositionKey& oKey = oHere.oKey;
-            SRecentSlot& oRecent = oRecentOf(oHere.nHash);
-            if (oRecent.nSlot != UINT32_MAX && oRecent.oKey == oKey)
+            for (size_t k = 0; k < nGroup; ++k)
+            {
+                SAhead& o = aoAhead[g % (2 * nAhead)][k];
+                o.oBits = oBitsOf(oVertices.vecCorner(g, k));
+                o.nHash = nHashOf(o.oBits);
+                __builtin_prefetch(&anSlot[o.nHash >> (64 - nSlotBits)], 1);
+            }
+        };
+        // Vertex i, of bits and hash o, takes the slot of its position, claimed if it is the
+        // first; false when the claims outgrew the table's room.
+        const auto bFindSlot = [&](size_t i, const SAhead& o) __attribute__((always_inline))
+        {
+            const SPositionBits& oBits = o.oBits;
+            SRecentSlot& oRecent = oRecentOf(o.nHash);
+            if (oRecent.nSlot != UINT32_MAX && oRecent.oBits == oBits)
             {
                 anSlotOf[i] = oRecent.nSlot;
-                continue;
+                return true;
             }
             const uint32_t nMine = uint32_t(i) + 1;
-            size_t s = size_t(oHere.nHash >> (64 - nSlotBits));
+            size_t s = size_t(o.nHash >> (64 - nSlotBits));
             // The vertices do not change in this pass, so the slots need no ordering
             // beyond their own.
             for (;; s = (s + 1) & (nSlots - 1))
@@ -289,17 +315,25 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                 {
                     if constexpr (!bShared)
                         oSlot.store(nMine, std::memory_order_relaxed);
-                    aoClaimed.push_back({{oKey.x, oKey.y, oKey.z}, uint32_t(s)});
+                    const SPositionRecord oRecord{
+                        {nOrderedBitsOf(oBits.x), nOrderedBitsOf(oBits.y), nOrderedBitsOf(oBits.z)},
+                        uint32_t(s)};
+                    // Every position is claimed once, so that a coordinate not finite anywhere
+                    // shows in the claim of its position.
+                    if constexpr (TVertices::bFromImage)
+                        if (!bFiniteKey(oRecord))
+                            bNotFinite.store(true, std::memory_order_relaxed);
+                    aoClaimed.push_back(oRecord);
                     if (aoClaimed.size() % nClaimBatch == 0 &&
                         (nPublished.fetch_add(nClaimBatch, std::memory_order_relaxed) + nClaimBatch > nRoom ||
                          bOverfull.load(std::memory_order_relaxed)))
                     {
                         bOverfull.store(true, std::memory_order_relaxed);
-                        return;
+                        return false;
                     }
                     break;
                 }
-                if (!(oKeyOf(oVertices.vecPosition(nHeld - 1)) == oKey))
+                if (!(oBitsOf(oVertices.vecPosition(nHeld - 1)) == oBits))
                     continue;
                 if constexpr (bShared)
                     while (nMine < nHeld &&
@@ -308,11 +342,22 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                     }
                 break;
             }
-            oRecent = {oKey, uint32_t(s)};
+            oRecent = {oBits, uint32_t(s)};
             anSlotOf[i] = uint32_t(s);
+            return true;
+        };
+        for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
+            LookAhead(g);
+        for (size_t g = nBegin; g < nEnd; ++g)
+        {
+            if (fnStop(g))
+                return;
+            if (g + nAhead < nEnd)
+                LookAhead(g + nAhead);
+            for (size_t k = 0; k < nGroup; ++k)
+                if (!bFindSlot(nGroup * g + k, aoAhead[g % (2 * nAhead)][k]))
+                    return;
         }
-        if (!bFinite)
-            bNotFinite.store(true, std::memory_order_relaxed);
         aaoClaimed[c] = std::move(aoClaimed);
     };
     bool bHashed = true;
@@ -323,7 +368,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     for (size_t nRoomFor = nFirstRoom;; nRoomFor = n)
     {
         StartTable(nRoomFor);
-        bHashed = bForEachChunk(oProgress, n, nChunks,
+        bHashed = bForEachChunk(oProgress, n / TVertices::nGroup, nChunks,
                                 [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
                                 {
                                     if constexpr (TVertices::bFromImage)
