@@ -503,9 +503,6 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     const uint32_t nTriangles = TVertices::bFromImage ? n / 3 : uint32_t(aTriangles.size());
     const size_t nTriangleChunks = nChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
-    // The slots of triangles some way ahead are fetched while one is relinked, and the
-    // head vertices of triangles half as far ahead, whose slots have arrived.
-    constexpr size_t nRelinkAhead = 16;
     // Corner k of triangle t: an image's triangle t names its vertices 3t, 3t + 1 and
     // 3t + 2, which need no read of the triangle.
     const auto nCorner = [&](size_t t, int k) -> uint32_t
@@ -515,22 +512,58 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         else
             return aTriangles[t].anVertices[k];
     };
+    // The corners' slots of triangles some way ahead are read and fetched while one is
+    // relinked, and the heads of triangles half as far ahead, whose slots have arrived, are
+    // read and their vertices fetched: each read once, kept in a ring of twice the reach.
+    constexpr size_t nRelinkAhead = 16;
+    constexpr size_t nRing = 2 * nRelinkAhead;
+    struct SRelinkRing
+    {
+        uint32_t anSlotAt[nRing][3];
+        uint32_t anHeadAt[nRing][3];
+    };
+    const CVertex* const pHeadVertices = aVertices.data();
+    const auto FetchSlots = [&](SRelinkRing & o, size_t t) __attribute__((always_inline))
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            o.anSlotAt[t % nRing][k] = anSlotOf[nCorner(t, k)];
+            __builtin_prefetch(&anSlot[o.anSlotAt[t % nRing][k]]);
+        }
+    };
+    const auto FetchHeads = [&](SRelinkRing & o, size_t t) __attribute__((always_inline))
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            o.anHeadAt[t % nRing][k] = anSlot[o.anSlotAt[t % nRing][k]];
+            __builtin_prefetch(pHeadVertices + o.anHeadAt[t % nRing][k]);
+        }
+    };
+    // The ring for triangles from nBegin to nEnd.
+    const auto StartRing = [&](SRelinkRing & o, size_t nBegin, size_t nEnd) __attribute__((always_inline))
+    {
+        for (size_t t = nBegin; t < std::min(nEnd, nBegin + nRelinkAhead); ++t)
+            FetchSlots(o, t);
+        for (size_t t = nBegin; t < std::min(nEnd, nBegin + nRelinkAhead / 2); ++t)
+            FetchHeads(o, t);
+    };
     // Relinks triangle t (o) and fetches ahead of it up to nEnd; true when its corners meet.
-    const auto bRelink = [&](CTriangle & o, size_t t, size_t nEnd) __attribute__((always_inline))
+    const auto bRelink = [&](CTriangle & o, SRelinkRing & oRing, size_t t, size_t nEnd)
+        __attribute__((always_inline))
     {
         if (t + nRelinkAhead < nEnd)
-            for (int k = 0; k < 3; ++k)
-                __builtin_prefetch(&anSlot[anSlotOf[nCorner(t + nRelinkAhead, k)]]);
+            FetchSlots(oRing, t + nRelinkAhead);
         if (t + nRelinkAhead / 2 < nEnd)
-            for (int k = 0; k < 3; ++k)
-                __builtin_prefetch(&aVertices.data()[anSlot[anSlotOf[nCorner(t + nRelinkAhead / 2, k)]]]);
-        for (int k = 0; k < 3; ++k)
-            o.anVertices[k] = anSlot[anSlotOf[nCorner(t, k)]];
-        const uint32_t a = o.anVertices[0], b = o.anVertices[1], d = o.anVertices[2];
+            FetchHeads(oRing, t + nRelinkAhead / 2);
+        const uint32_t* const anHeads = oRing.anHeadAt[t % nRing];
+        const uint32_t a = anHeads[0], b = anHeads[1], d = anHeads[2];
+        o.anVertices[0] = a;
+        o.anVertices[1] = b;
+        o.anVertices[2] = d;
         if (a == b || b == d || a == d)
             return true;
-        o.vecNormal =
-            vecYPreciseNormal(aVertices[a].vecPosition, aVertices[b].vecPosition, aVertices[d].vecPosition);
+        o.vecNormal = vecYPreciseNormal(pHeadVertices[a].vecPosition, pHeadVertices[b].vecPosition,
+                                        pHeadVertices[d].vecPosition);
         return false;
     };
     if (TVertices::bFromImage && bInline)
@@ -543,11 +576,13 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         const auto nMakeAll = [&]() __attribute__((flatten))
         {
             uint32_t nDeletedHere = 0;
+            SRelinkRing oRing;
+            StartRing(oRing, 0, nTriangles);
             for (size_t t = 0; t < nTriangles; ++t)
             {
                 CTriangle& o = aTriangles.emplace_back(uint32_t(3 * t), uint32_t(3 * t + 1),
                                                        uint32_t(3 * t + 2), uint32_t(t));
-                if (bRelink(o, t, nTriangles))
+                if (bRelink(o, oRing, t, nTriangles))
                 {
                     o.nKey = CMeshIOData::nDeletedTag;
                     ++nDeletedHere;
@@ -562,8 +597,10 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                      [&](size_t c, size_t nBegin, size_t nEnd)
                      {
                          uint32_t nDeletedHere = 0;
+                         SRelinkRing oRing;
+                         StartRing(oRing, nBegin, nEnd);
                          for (size_t t = nBegin; t < nEnd; ++t)
-                             if (bRelink(aTriangles[t], t, nEnd))
+                             if (bRelink(aTriangles[t], oRing, t, nEnd))
                              {
                                  oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
                                  ++nDeletedHere;

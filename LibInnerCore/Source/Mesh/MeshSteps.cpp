@@ -300,10 +300,16 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
         for (size_t i = 0; i < m; ++i)
             aScratch[anPlace[nByte(aRecords[i], nTop)]++] = aRecords[i];
         // Each part now lies in aScratch: sorted there when the result goes there, otherwise
-        // sorted back into aRecords.
+        // sorted back into aRecords. Most parts of a split bucket are empty or single: they
+        // need no call.
         for (int v = 0; v < 256; ++v)
-            SortBucket(aScratch + anStart[v], aRecords + anStart[v], anStart[v + 1] - anStart[v], nTop,
-                       !bIntoScratch);
+        {
+            const size_t nPart = anStart[v + 1] - anStart[v];
+            if (nPart >= 2)
+                SortBucket(aScratch + anStart[v], aRecords + anStart[v], nPart, nTop, !bIntoScratch);
+            else if (nPart == 1 && !bIntoScratch)
+                aRecords[anStart[v]] = aScratch[anStart[v]];
+        }
         return;
     }
     // The bytes that still differ, nPackedBytes at most, go into one number per record with

@@ -251,8 +251,9 @@ inline bool bAllFinite(const TY3Vector<float>& v)
 // counts; the vertices of the merged corners are never made. False when a coordinate is not
 // a number or infinite, which the read refuses; an abort gives true and the counts (0, 0),
 // the mesh data part-built.
-bool bReadWeldedBinarySTL(CMeshIOData& oMesh, const char* pFacets, uint32_t nFacets, const CVoxelSize& oVoxelSize,
-                          IYActionProgress* poProgress, std::pair<uint32_t, uint32_t>& oResult);
+bool bReadWeldedBinarySTL(CMeshIOData& oMesh, const char* pFacets, uint32_t nFacets,
+                          const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
+                          std::pair<uint32_t, uint32_t>& oResult);
 
 // Sets value 0 of the global variable "Info" or "Warning" (made when missing) to the
 // translated text followed by the number, notifying its receivers.
@@ -373,13 +374,19 @@ bool bWalkWeldRuns(CStepProgress& oProgress, size_t n, float fTolSquared, const 
                                          for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
                                              nEnd = anStretchBegin[d];
                                          size_t nHead = nBegin, nMergedHere = 0;
+                                         // The head's position, taken once per head.
+                                         auto vecHead = fnPosition(nBegin);
                                          fnVisit(nBegin, nBegin);
                                          for (size_t k = nBegin + 1; k < nEnd; ++k)
                                          {
                                              if (fnStop(k))
                                                  break;
-                                             if (fDistanceSquared(fnPosition(k), fnPosition(nHead)) > fTolSquared)
+                                             const auto vecHere = fnPosition(k);
+                                             if (fDistanceSquared(vecHere, vecHead) > fTolSquared)
+                                             {
                                                  nHead = k;
+                                                 vecHead = vecHere;
+                                             }
                                              else
                                                  ++nMergedHere;
                                              fnVisit(k, nHead);
