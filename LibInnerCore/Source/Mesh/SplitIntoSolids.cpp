@@ -141,6 +141,27 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         }
     };
 
+    // The root of v on a pool worker, where no other thread touches a parent: plain loads and
+    // stores, and an unused vertex becomes a root of its own on the way.
+    const auto nFindAlone = [&](uint32_t v)
+    {
+        uint32_t p = anParent[v];
+        if (p == nUnused)
+        {
+            anParent[v] = v;
+            return v;
+        }
+        while (p != v)
+        {
+            const uint32_t g = anParent[p];
+            if (g != p)
+                anParent[v] = g;
+            v = g;
+            p = anParent[v];
+        }
+        return v;
+    };
+
     oProgress.BeginStep(1);
     std::atomic<bool> bCornersOk{true};
     const bool bInline = YThreadPool::bOnWorker();
@@ -165,20 +186,20 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 bCornersOk.store(false, std::memory_order_relaxed);
                 return;
             }
-            for (uint32_t c : o.anVertices)
-                Use(oShared, c);
             if constexpr (decltype(oShared)::value)
             {
+                for (uint32_t c : o.anVertices)
+                    Use(oShared, c);
                 Join(o.anVertices[0], o.anVertices[1]);
                 Join(o.anVertices[0], o.anVertices[2]);
             }
             else
             {
                 // Alone on the parents, one find of the first corner's root serves both joins.
-                uint32_t nRoot = nFind(o.anVertices[0]);
+                uint32_t nRoot = nFindAlone(o.anVertices[0]);
                 for (int k = 1; k < 3; ++k)
                 {
-                    uint32_t nOther = nFind(o.anVertices[k]);
+                    uint32_t nOther = nFindAlone(o.anVertices[k]);
                     if (nOther == nRoot)
                         continue;
                     if (nOther < nRoot)
