@@ -283,6 +283,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         SAhead aoAhead[2 * nAhead][nGroup];
         const auto LookAhead = [&](size_t g) __attribute__((always_inline))
         {
+#pragma GCC unroll 3
             for (size_t k = 0; k < nGroup; ++k)
             {
                 SAhead& o = aoAhead[g % (2 * nAhead)][k];
@@ -354,6 +355,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                 return;
             if (g + nAhead < nEnd)
                 LookAhead(g + nAhead);
+#pragma GCC unroll 3
             for (size_t k = 0; k < nGroup; ++k)
                 if (!bFindSlot(nGroup * g + k, aoAhead[g % (2 * nAhead)][k]))
                     return;
