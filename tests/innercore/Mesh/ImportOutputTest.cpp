@@ -471,22 +471,28 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
         EXPECT_EQ(nOnWorker, nDigest);
     }
 
-    // A coordinate that is not a number, or infinite, in the last facet of a large image: the
-    // read refuses it, and so does the read that welds, with the same message.
-    for (const float f : {std::nanf(""), INFINITY, -INFINITY})
-    {
-        std::vector<Facet> aFacets(70000, Facet{0, 0, 0, 1, 0, 0, 0, 1, 0});
-        for (size_t t = 0; t < aFacets.size(); ++t)
-            aFacets[t][0] = float(t);
-        aFacets.back()[7] = f;
-        const QByteArray ab = abBinarySTL(aFacets);
-        oReports.astrMessages.clear();
-        EXPECT_EQ(Kv::poReadSTL(strName, ab), nullptr);
-        const QStringList lstRead = oReports.astrMessages;
-        oReports.astrMessages.clear();
-        std::pair<uint32_t, uint32_t> o;
-        EXPECT_EQ(Kv::poReadWeldedSTL(strName, ab, oImport, nullptr, o), nullptr);
-        EXPECT_EQ(oReports.astrMessages, lstRead);
-        EXPECT_FALSE(lstRead.isEmpty());
-    }
+    // A coordinate that is not a number (of either sign), or infinite, in the last facet of a
+    // large image, there alone or also in the first facet (the last then repeats a position
+    // seen before): the read refuses it, and so does the read that welds, with the same
+    // message.
+    for (const float f : {std::nanf(""), -std::nanf(""), INFINITY, -INFINITY})
+        for (const bool bAlsoFirst : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(f) + (bAlsoFirst ? ", also in the first facet" : ""));
+            std::vector<Facet> aFacets(70000, Facet{0, 0, 0, 1, 0, 0, 0, 1, 0});
+            for (size_t t = 0; t < aFacets.size(); ++t)
+                aFacets[t][0] = float(t);
+            aFacets.back()[7] = f;
+            if (bAlsoFirst)
+                aFacets.front() = aFacets.back();
+            const QByteArray ab = abBinarySTL(aFacets);
+            oReports.astrMessages.clear();
+            EXPECT_EQ(Kv::poReadSTL(strName, ab), nullptr);
+            const QStringList lstRead = oReports.astrMessages;
+            oReports.astrMessages.clear();
+            std::pair<uint32_t, uint32_t> o;
+            EXPECT_EQ(Kv::poReadWeldedSTL(strName, ab, oImport, nullptr, o), nullptr);
+            EXPECT_EQ(oReports.astrMessages, lstRead);
+            EXPECT_FALSE(lstRead.isEmpty());
+        }
 }
