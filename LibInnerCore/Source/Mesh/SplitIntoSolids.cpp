@@ -174,10 +174,13 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         {
             if (fnStop(t))
                 return;
+            // A fetch never faults: a corner out of range (refused below) needs no test here,
+            // and its address is formed as a number.
             if (t + nAhead < nEnd)
                 for (uint32_t c : aTriangles[t + nAhead].anVertices)
-                    if (c < n)
-                        __builtin_prefetch(&anParent[c], 1);
+                    __builtin_prefetch(
+                        reinterpret_cast<const void*>(uintptr_t(anParent) + uintptr_t(c) * sizeof(uint32_t)),
+                        1);
             const CTriangle& o = aTriangles[t];
             if (o.nKey == nDeletedTag)
                 continue;
