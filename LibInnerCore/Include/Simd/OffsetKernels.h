@@ -95,6 +95,21 @@ void OffsetStoreMaxB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, ui
 void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 
+// The gradient repair's choice over a row of count voxels (0 or more), for a sweep in the
+// direction iDir (+1 or -1). pRow is the row, pYBack / pZBack the rows the sweep has passed in
+// y and z, pYAhead / pZAhead those it has yet to reach; pRow is read one voxel beyond either
+// end. A voxel of density h takes as its candidates the voxel before it in the sweep's
+// direction, then the one of pYBack, then of pZBack, and picks m, the first of largest
+// |h - m|. It is left as it is (code nRepairKeep) when m == h, when m lies on the other side of
+// h than the surface (m > h for h >= 0x8000, m < h below), or when the voxel after it, pYAhead
+// or pZAhead differs from h by more than |h - m| (forward) or by as much (backward). Else
+// its code is the candidate's number 0, 1, 2 when m lies on h's side of 0x8000, and
+// nRepairAcross when not. Any processor.
+constexpr uint8_t nRepairAcross = 3;
+constexpr uint8_t nRepairKeep = 4;
+void RepairCandidates(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
+                      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount);
+
 // Orders the streaming stores before every later store.
 void StoreFence();
 

@@ -20,8 +20,8 @@
 // task, so no thread waits on another's brick lock or reads a brick another one writes.
 //
 // A row reads five source rows, and the rows of a block read each other's: each thread keeps
-// the source rows it read last, by (y, z), over the hull of their row's runs, and reads a
-// row again only when it lost it or needs columns beyond it.
+// the source rows it read last, by (y, z), over the hull of the runs of the block's rows, and
+// reads a row again only when it lost it or needs columns beyond it.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -29,11 +29,13 @@
 
 #include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
+#include "Simd/OffsetKernels.h"
 #include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +52,6 @@ namespace Kv
 namespace
 {
 constexpr double dIdealStep = 18918.0;
-
-bool bSameSide(int a, int b)
-{
-    return (a >= 0x8000) == (b >= 0x8000);
-}
 
 // Which grains of a field hold voxels the repair may change: a grain with a block, or a
 // constant grain with a face neighbour of another value (a grain with a block, another
@@ -200,38 +197,43 @@ private:
         return size_t(z - m_B.vecMin.z) * size_t(m_nY) + size_t(y - m_B.vecMin.y);
     }
 
-    // The rows of grain row (gy, gz) (relative to the window's corner w).
+    // The rows of grain row (gy, gz) (relative to the window's corner w), a brick at a time
+    // along x: the accessor takes a brick's lock whenever it opens a grain of another brick
+    // than the last.
     bool bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
     {
         using CWrite = CDensityField::CWriteAccessor;
         CWrite oWrite(oCopy, CWrite::ELocks::eOpenBrickOnly);
         CWrite::COpenGrain oGrain;
         uint32_t nOpen = UINT32_MAX;
-        // A brick at a time: the accessor takes a brick's lock whenever it opens a grain of
-        // another brick than the last.
-        for (uint32_t bx = 0; bx < oCopy.nBricksX(); ++bx)
-            for (int z = std::max(m_B.vecMin.z, w.z + gz * 16);
-                 z < std::min(m_B.vecMax.z, w.z + gz * 16 + 16); ++z)
-                for (int y = std::max(m_B.vecMin.y, w.y + gy * 16);
-                     y < std::min(m_B.vecMax.y, w.y + gy * 16 + 16); ++y)
-                    for (const std::vector<TRowWrites>& a : m_aaRows)
-                        for (const auto& [x, t] : a[nIndex(y, z)])
-                        {
-                            const uint32_t rx = uint32_t(x - w.x), ry = uint32_t(y - w.y),
-                                           rz = uint32_t(z - w.z);
-                            if (rx >> 8 != bx)
-                                continue;
-                            const uint32_t nBrick = oCopy.nBrickNumber(rx >> 8, ry >> 8, rz >> 8);
-                            const uint32_t nGrain = Grid::nGrainNumber(rx, ry, rz);
-                            if ((nBrick << 12 | nGrain) != nOpen)
+        const int y0 = std::max(m_B.vecMin.y, w.y + gy * 16), y1 = std::min(m_B.vecMax.y, w.y + gy * 16 + 16);
+        const int z0 = std::max(m_B.vecMin.z, w.z + gz * 16), z1 = std::min(m_B.vecMax.z, w.z + gz * 16 + 16);
+        const TYIntegerBox<int> oRows({m_B.vecMin.x, y0, z0}, {m_B.vecMax.x, y1, z1});
+        return GridWalk::bForEachBrick(
+            oCopy, oRows, GridWalk::ERun::eHere,
+            [&](const GridWalk::SBrick& oPlace)
+            {
+                for (int z = z0; z < z1; ++z)
+                    for (int y = y0; y < y1; ++y)
+                        for (const std::vector<TRowWrites>& a : m_aaRows)
+                            for (const auto& [x, t] : a[nIndex(y, z)])
                             {
-                                oGrain = oWrite.oOpenGrain(nBrick, nGrain);
-                                nOpen = nBrick << 12 | nGrain;
+                                const uint32_t rx = uint32_t(x - w.x);
+                                if (rx >> 8 != oPlace.vecCell.x)
+                                    continue;
+                                const uint32_t nGrain =
+                                    Grid::nGrainNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z));
+                                if ((oPlace.nBrick << 12 | nGrain) != nOpen)
+                                {
+                                    oGrain = oWrite.oOpenGrain(oPlace.nBrick, nGrain);
+                                    nOpen = oPlace.nBrick << 12 | nGrain;
+                                }
+                                if (!oGrain.bSetValue(
+                                        Grid::nVoxelNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z)), t))
+                                    return false;
                             }
-                            if (!oGrain.bSetValue(Grid::nVoxelNumber(rx, ry, rz), t))
-                                return false;
-                        }
-        return true;
+                return true;
+            });
     }
 
     const TYIntegerBox<int> m_B;
@@ -292,9 +294,27 @@ public:
         {
             try
             {
-                for (int c = C * nBlock; c < std::min(m_nZ, C * nBlock + nBlock); ++c)
-                    for (int a = A * nBlock; a < std::min(m_nY, A * nBlock + nBlock); ++a)
-                        if (bFailed || !bRow(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
+                SRows& r = oRows();
+                const int c0 = C * nBlock, c1 = std::min(m_nZ, c0 + nBlock);
+                const int a0 = A * nBlock, a1 = std::min(m_nY, a0 + nBlock);
+                // The rows of the block read their source rows over the hull of all their
+                // runs, so that a row kept for one of them serves the others.
+                r.xHull0 = INT_MAX;
+                r.xHull1 = INT_MIN;
+                for (int c = c0; c < c1; ++c)
+                    for (int a = a0; a < a1; ++a)
+                    {
+                        m_oActive.Runs(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c, m_iLowX,
+                                       m_iLowX + m_nX, r.aRuns);
+                        if (!r.aRuns.empty())
+                        {
+                            r.xHull0 = std::min(r.xHull0, r.aRuns.front().first - 1);
+                            r.xHull1 = std::max(r.xHull1, r.aRuns.back().second + 1);
+                        }
+                    }
+                for (int c = c0; c < c1; ++c)
+                    for (int a = a0; a < a1; ++a)
+                        if (bFailed || !bRow(r, m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
                         {
                             bFailed = true;
                             return;
@@ -360,7 +380,8 @@ private:
         // The source's row, the rows before and after it in y, and before and after in z.
         const TDensity *atSource = nullptr, *atSourceYBack = nullptr, *atSourceYAhead = nullptr,
                        *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
-        // The columns [x0, x1) the source rows of the current row are read over when not kept.
+        // The columns [x0, x1) the source rows of the current block of rows are read over
+        // when not kept.
         int xHull0 = 0, xHull1 = 0;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
@@ -368,22 +389,28 @@ private:
         TRowWrites aiWritten;
         // The row's runs of active grains.
         std::vector<std::pair<int, int>> aRuns;
+        // What the sweep does with each voxel of a run (YSimd::RepairCandidates).
+        std::vector<uint8_t> anCode;
     };
 
-    bool bRow(int y, int z)
+    // The calling thread's scratch rows.
+    static SRows& oRows()
     {
         // Reached through a pointer: a callee given the thread-local's own address would look
         // it up again at every use.
         thread_local std::unique_ptr<SRows> s_poRows;
         if (!s_poRows)
             s_poRows = std::make_unique<SRows>();
-        SRows& r = *s_poRows;
+        return *s_poRows;
+    }
+
+    // The row (y, z); r's hull covers its runs.
+    bool bRow(SRows& r, int y, int z)
+    {
         m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, r.aRuns);
         if (r.aRuns.empty())
             return true;
         r.aiWritten.clear();
-        r.xHull0 = r.aRuns.front().first - 1;
-        r.xHull1 = r.aRuns.back().second + 1;
         for (const auto& [x0, x1] : r.aRuns)
             Run(r, y, z, x0, x1);
         if (!r.aiWritten.empty())
@@ -414,6 +441,10 @@ private:
     // one voxel more on either side.
     void Run(SRows& r, int y, int z, int x0, int x1)
     {
+        // Only voxels inside the window are written.
+        const TYIntegerBox<int> w = m_oSource.oDataWindow();
+        if (y < w.vecMin.y || y >= w.vecMax.y || z < w.vecMin.z || z >= w.vecMax.z)
+            return;
         const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
         // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
         {
@@ -434,68 +465,46 @@ private:
         m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
         m_oWrites.Overlay(m_iSweep, y - m_iDir, z, iRowX0, nRow, r.atCopyYBack.data());
         m_oWrites.Overlay(m_iSweep, y, z - m_iDir, iRowX0, nRow, r.atCopyZBack.data());
-        const TYIntegerBox<int> w = m_oSource.oDataWindow();
-        const bool bRowInWindow = y >= w.vecMin.y && y < w.vecMax.y && z >= w.vecMin.z && z < w.vecMax.z;
+        // Which voxels the sweep rescales, and from which neighbour, depends on the source
+        // alone; only the values taken from the copy's in-row neighbour follow the sweep.
+        const int n = x1 - x0;
+        r.anCode.resize(size_t(n));
+        YSimd::RepairCandidates(r.anCode.data(), r.atSource + 1, r.atSourceYBack + 1, r.atSourceZBack + 1,
+                                r.atSourceYAhead + 1, r.atSourceZAhead + 1, m_iDir, uint32_t(n));
+        constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
-        // Whether the eight voxels from index i0 on all hold the densities of the neighbours
-        // the sweep has passed: the voxels are then left as they are.
-        // The eight densities are compared as two 64-bit words per row.
-        auto bFlat = [&](ptrdiff_t i0)
+        for (int k = 0, x = xFirst; k < n; ++k, x += m_iDir)
         {
-            uint64_t d = 0;
-            for (ptrdiff_t j = i0; j < i0 + 8; j += 4)
+            const size_t j = size_t(x - x0);
+            // Eight voxels left as they are are stepped over at once.
+            if ((k & 7) == 0 && k + 8 <= n)
             {
-                uint64_t h, hBack, hY, hZ;
-                std::memcpy(&h, r.atSource + j, sizeof h);
-                std::memcpy(&hBack, r.atSource + j - m_iDir, sizeof hBack);
-                std::memcpy(&hY, r.atSourceYBack + j, sizeof hY);
-                std::memcpy(&hZ, r.atSourceZBack + j, sizeof hZ);
-                d |= (h ^ hBack) | (h ^ hY) | (h ^ hZ);
+                uint64_t nCodes;
+                std::memcpy(&nCodes, r.anCode.data() + (m_iDir > 0 ? j : j - 7), sizeof nCodes);
+                if (nCodes == nKeepEight)
+                {
+                    k += 7;
+                    x += 7 * m_iDir;
+                    continue;
+                }
             }
-            return d == 0;
-        };
-        for (int k = 0, x = xFirst; k < x1 - x0; ++k, x += m_iDir)
-        {
-            const size_t i = size_t(x - iRowX0);
-            if ((k & 7) == 0 && k + 8 <= x1 - x0 && bFlat(m_iDir > 0 ? ptrdiff_t(i) : ptrdiff_t(i) - 7))
-            {
-                k += 7;
-                x += 7 * m_iDir;
+            const uint8_t nCode = r.anCode[j];
+            if (nCode == YSimd::nRepairKeep || x < w.vecMin.x || x >= w.vecMax.x)
                 continue;
-            }
+            const size_t i = j + 1;
             const int h = r.atSource[i];
-            // Candidates: the neighbours the sweep has passed, x, then y, then z.
             const int aiBack[3] = {r.atSource[i - m_iDir], r.atSourceYBack[i], r.atSourceZBack[i]};
-            int iPick = 0;
-            for (int c = 1; c < 3; ++c)
-                if (std::abs(h - aiBack[c]) > std::abs(h - aiBack[iPick]))
-                    iPick = c;
-            const int m = aiBack[iPick];
-            if (m == h || (h >= 0x8000 && m > h) || (h < 0x8000 && m < h))
-                continue;
-            const int iDiff = std::abs(h - m);
-            const int aiAhead[3] = {r.atSource[i + m_iDir], r.atSourceYAhead[i], r.atSourceZAhead[i]};
-            bool bSteepest = true;
-            for (int c = 0; c < 3 && bSteepest; ++c)
-            {
-                const int iAhead = std::abs(h - aiAhead[c]);
-                bSteepest = m_iDir > 0 ? iDiff >= iAhead : iDiff > iAhead;
-            }
-            if (!bSteepest)
-                continue;
             const double g =
                 std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) + double(h - aiBack[1]) * (h - aiBack[1]) +
                           double(h - aiBack[2]) * (h - aiBack[2]));
             double dNew;
-            if (bSameSide(h, m))
+            if (nCode != YSimd::nRepairAcross)
             {
                 const TDensity atCopyBack[3] = {r.atCopy[i - m_iDir], r.atCopyYBack[i], r.atCopyZBack[i]};
-                dNew = double(h - m) * dIdealStep / g + double(atCopyBack[iPick]);
+                dNew = double(h - aiBack[nCode]) * dIdealStep / g + double(atCopyBack[nCode]);
             }
             else
                 dNew = double(h - 32767) * dIdealStep / g + 32767.0;
-            if (!bRowInWindow || x < w.vecMin.x || x >= w.vecMax.x)
-                continue;
             r.atCopy[i] = (TDensity)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
             r.aiWritten.emplace_back(x, r.atCopy[i]);
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -329,4 +330,101 @@ TEST(OffsetKernels, StoresMatchTheRule)
                             }
                         });
     }
+}
+
+namespace
+{
+
+// The gradient repair's choice for voxel i of a row, written from its description: the
+// candidates in order (the row's voxel behind, then the rows behind in y and z), the first of
+// largest distance from h; kept when it does not lead away from the surface or is not the
+// steepest step around the voxel.
+uint8_t nRepairReference(const std::vector<std::vector<uint16_t>>& aRows, int i, int iDir)
+{
+    const std::vector<uint16_t>&oRow = aRows[0], &oYBack = aRows[1], &oZBack = aRows[2], &oYAhead = aRows[3],
+          &oZAhead = aRows[4];
+    const int64_t h = oRow[size_t(i)];
+    const int64_t aBack[3] = {oRow[size_t(i - iDir)], oYBack[size_t(i)], oZBack[size_t(i)]};
+    int iBest = 0;
+    for (int c = 0; c < 3; ++c)
+        if (std::llabs(h - aBack[c]) > std::llabs(h - aBack[iBest]))
+            iBest = c;
+    const int64_t m = aBack[iBest];
+    const bool bUpper = h >= 32768;
+    if (m == h || (bUpper ? m > h : m < h))
+        return YSimd::nRepairKeep;
+    const int64_t aAhead[3] = {oRow[size_t(i + iDir)], oYAhead[size_t(i)], oZAhead[size_t(i)]};
+    for (const int64_t a : aAhead)
+    {
+        const bool bSteeper =
+            iDir > 0 ? std::llabs(h - a) > std::llabs(h - m) : std::llabs(h - a) >= std::llabs(h - m);
+        if (bSteeper)
+            return YSimd::nRepairKeep;
+    }
+    return bUpper == (m >= 32768) ? uint8_t(iBest) : YSimd::nRepairAcross;
+}
+
+uint16_t tRepairDensity(std::mt19937& o, uint16_t tNear)
+{
+    switch (o() % 7)
+    {
+    case 0:
+        return tNear; // equal neighbours: ties and flat runs
+    case 1:
+        return uint16_t(32766 + o() % 4); // either side of the surface
+    case 2:
+        return o() % 2 ? 0 : 65535;
+    case 3:
+        return uint16_t(tNear + int(o() % 41) - 20);
+    default:
+        return uint16_t(o());
+    }
+}
+
+} // namespace
+
+TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
+{
+    std::mt19937 oRandom(14);
+    constexpr int nLength = 72;
+    struct SCase
+    {
+        std::vector<std::vector<uint16_t>> aRows; // row, y back, z back, y ahead, z ahead
+        int nCount;
+    };
+    std::vector<SCase> aCases;
+    for (int c = 0; c < 60; ++c)
+    {
+        SCase o{std::vector<std::vector<uint16_t>>(5, std::vector<uint16_t>(nLength)),
+                c % 20 == 0 ? 0 : 1 + c % 61};
+        for (int i = 0; i < nLength; ++i)
+        {
+            // Flat stretches and ramps as well as noise.
+            const uint16_t tBase = c % 3 == 0 ? 40000 : uint16_t(20000 + 600 * i);
+            for (auto& a : o.aRows)
+                a[size_t(i)] = c % 5 == 1 ? tBase : tRepairDensity(oRandom, tBase);
+        }
+        aCases.push_back(std::move(o));
+    }
+    RunAtEveryLevel(
+        "RepairCandidates",
+        [&]
+        {
+            for (size_t c = 0; c < aCases.size(); ++c)
+                for (const int iDir : {1, -1})
+                {
+                    const SCase& o = aCases[c];
+                    const int i0 = 3;
+                    std::vector<uint8_t> aCode(nLength, 0xA5);
+                    YSimd::RepairCandidates(aCode.data() + i0, o.aRows[0].data() + i0, o.aRows[1].data() + i0,
+                                            o.aRows[2].data() + i0, o.aRows[3].data() + i0,
+                                            o.aRows[4].data() + i0, iDir, uint32_t(o.nCount));
+                    for (int i = 0; i < nLength; ++i)
+                    {
+                        const bool bInside = i >= i0 && i < i0 + o.nCount;
+                        ASSERT_EQ(aCode[size_t(i)], bInside ? nRepairReference(o.aRows, i, iDir) : 0xA5)
+                            << "case " << c << " direction " << iDir << " voxel " << i;
+                    }
+                }
+        });
 }

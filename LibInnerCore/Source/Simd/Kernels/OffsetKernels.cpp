@@ -1,5 +1,5 @@
-// Chamfer offset kernels, compiled once per level. All arithmetic is on int32 lanes with max
-// and min, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h; the
+// Chamfer offset kernels and the gradient repair's choice, compiled once per level. All arithmetic is on
+// int32 lanes with max and min, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h; the
 // levels differ in how many voxels one step handles.
 #include "Simd/LevelVector.h"
 
@@ -176,7 +176,79 @@ void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_
     }
 }
 
+// The scalar rule of RepairCandidates for the voxel at p of pRow (the other rows at the same
+// index i).
+inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
+                            const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, ptrdiff_t i)
+{
+    const int32_t h = pRow[i];
+    const int32_t aiBack[3] = {pRow[i - iDir], pYBack[i], pZBack[i]};
+    auto iAbs = [](int32_t v) { return v < 0 ? -v : v; };
+    uint8_t nPick = 0;
+    for (uint8_t c = 1; c < 3; ++c)
+        if (iAbs(h - aiBack[c]) > iAbs(h - aiBack[nPick]))
+            nPick = c;
+    const int32_t m = aiBack[nPick];
+    if (m == h || (h >= 0x8000 && m > h) || (h < 0x8000 && m < h))
+        return nRepairKeep;
+    const int32_t iDiff = iAbs(h - m);
+    const int32_t aiAhead[3] = {pRow[i + iDir], pYAhead[i], pZAhead[i]};
+    for (const int32_t a : aiAhead)
+        if (iDir > 0 ? iDiff < iAbs(h - a) : iDiff <= iAbs(h - a))
+            return nRepairKeep;
+    return (h >= 0x8000) == (m >= 0x8000) ? nPick : nRepairAcross;
+}
+
+// RepairCandidates: whole steps on int32 lanes (the rule is integer compares and picks, so
+// every level gives the scalar rule's codes), the rest by the scalar rule.
+void RepairRow(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
+               const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount)
+{
+    using VI = TV<int32_t, nPassLanes * 4>;
+    using VH = TV<uint16_t, nPassLanes * 2>;
+    auto vRead = [](const uint16_t* p) { return __builtin_convertvector(vLoadU<VH>(p), VI); };
+    auto vAbs = [](VI v) { return vMax(v, -v); };
+    const VI vOne = vSplat<VI>(1), vTwo = vSplat<VI>(2);
+    const VI vKeep = vSplat<VI>(int32_t(nRepairKeep)), vAcross = vSplat<VI>(int32_t(nRepairAcross));
+    uint32_t i = 0;
+    for (; i + nPassLanes <= nCount; i += nPassLanes)
+    {
+        const VI h = vRead(pRow + i), b0 = vRead(pRow + i - iDir), b1 = vRead(pYBack + i),
+                 b2 = vRead(pZBack + i);
+        VI vCode = vKeep;
+        // Where every candidate holds the voxel's own density nothing changes.
+        if (bAny((h != b0) | (h != b1) | (h != b2)))
+        {
+            const VI d0 = vAbs(h - b0), d1 = vAbs(h - b1), d2 = vAbs(h - b2);
+            const VI bPick1 = d1 > d0;
+            VI d = bPick1 ? d1 : d0, m = bPick1 ? b1 : b0, vPick = bPick1 ? vOne : VI{};
+            const VI bPick2 = d2 > d;
+            d = bPick2 ? d2 : d;
+            m = bPick2 ? b2 : m;
+            vPick = bPick2 ? vTwo : vPick;
+            const VI bUpper = h >= 0x8000;
+            const VI bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
+            const VI a0 = vAbs(h - vRead(pRow + i + iDir)), a1 = vAbs(h - vRead(pYAhead + i)),
+                     a2 = vAbs(h - vRead(pZAhead + i));
+            const VI bSteepest =
+                iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
+            const VI bSameSide = bUpper == (m >= 0x8000);
+            vCode = (bInward | ~bSteepest) ? vKeep : (bSameSide ? vPick : vAcross);
+        }
+        for (size_t j = 0; j < nPassLanes; ++j)
+            pCode[i + j] = uint8_t(vCode[j]);
+    }
+    for (; i < nCount; ++i)
+        pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i));
+}
+
 } // namespace
+
+void RepairCandidates(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
+                      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount)
+{
+    RepairRow(pCode, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount);
+}
 
 void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
                   size_t nRowBytes, uint32_t nCount)

@@ -1,6 +1,6 @@
 #pragma once
 
-// The chamfer offset kernels, one list entry per operation (Simd/Levels.h);
+// The chamfer offset kernels and the gradient repair's choice, one list entry per operation (Simd/Levels.h);
 // Kernels/OffsetKernels.cpp is compiled once per level. The row initialisations run on every
 // processor. Every chain ends in the base variant, the same source compiled for the plain
 // instruction set, so that no caller looks at the processor.
@@ -23,6 +23,11 @@
     (uint16_t * pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount),                             \
         (pDst, pValues, iOffset, nCount)
 
+#define YSIMD_OFFSET_REPAIR                                                                                  \
+    (uint8_t * pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,                  \
+     const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount),                       \
+        (pCode, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
+
 #define YSIMD_OFFSET_ROW_CHAIN                                                                               \
     (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
 #define YSIMD_OFFSET_PASS_CHAIN (avx2, FlagsIfFast256), (avx, Flags), (sse41, Flags), (base, None)
@@ -43,7 +48,8 @@
     X(Entry, OffsetStoreMaxA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMaxB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMinA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, OffsetStoreMinB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN)
+    X(Entry, OffsetStoreMinB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
+    X(Entry, RepairCandidates, void, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN)
 // clang-format on
 
 YSIMD_DECLARE_KERNELS(YSIMD_OFFSET_OPERATIONS)
