@@ -20,8 +20,8 @@
 // task, so no thread waits on another's brick lock or reads a brick another one writes.
 //
 // A row reads five source rows, and the rows of a block read each other's: each thread keeps
-// the source rows it read last, by (y, z), over the hull of the runs of the block's rows, and
-// reads a row again only when it lost it or needs columns beyond it.
+// the source rows it read last, by (y, z), over the hull of their row's runs, and reads a
+// row again only when it lost it or needs columns beyond it.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -297,21 +296,6 @@ public:
                 SRows& r = oRows();
                 const int c0 = C * nBlock, c1 = std::min(m_nZ, c0 + nBlock);
                 const int a0 = A * nBlock, a1 = std::min(m_nY, a0 + nBlock);
-                // The rows of the block read their source rows over the hull of all their
-                // runs, so that a row kept for one of them serves the others.
-                r.xHull0 = INT_MAX;
-                r.xHull1 = INT_MIN;
-                for (int c = c0; c < c1; ++c)
-                    for (int a = a0; a < a1; ++a)
-                    {
-                        m_oActive.Runs(m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c, m_iLowX,
-                                       m_iLowX + m_nX, r.aRuns);
-                        if (!r.aRuns.empty())
-                        {
-                            r.xHull0 = std::min(r.xHull0, r.aRuns.front().first - 1);
-                            r.xHull1 = std::max(r.xHull1, r.aRuns.back().second + 1);
-                        }
-                    }
                 for (int c = c0; c < c1; ++c)
                     for (int a = a0; a < a1; ++a)
                         if (bFailed || !bRow(r, m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
@@ -380,8 +364,7 @@ private:
         // The source's row, the rows before and after it in y, and before and after in z.
         const TDensity *atSource = nullptr, *atSourceYBack = nullptr, *atSourceYAhead = nullptr,
                        *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
-        // The columns [x0, x1) the source rows of the current block of rows are read over
-        // when not kept.
+        // The columns [x0, x1) the source rows of the current row are read over when not kept.
         int xHull0 = 0, xHull1 = 0;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
@@ -404,13 +387,15 @@ private:
         return *s_poRows;
     }
 
-    // The row (y, z); r's hull covers its runs.
+    // The row (y, z) with the calling thread's scratch rows r.
     bool bRow(SRows& r, int y, int z)
     {
         m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, r.aRuns);
         if (r.aRuns.empty())
             return true;
         r.aiWritten.clear();
+        r.xHull0 = r.aRuns.front().first - 1;
+        r.xHull1 = r.aRuns.back().second + 1;
         for (const auto& [x0, x1] : r.aRuns)
             Run(r, y, z, x0, x1);
         if (!r.aiWritten.empty())

@@ -235,8 +235,7 @@ void RepairRow(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, con
             const VI bSameSide = bUpper == (m >= 0x8000);
             vCode = (bInward | ~bSteepest) ? vKeep : (bSameSide ? vPick : vAcross);
         }
-        for (size_t j = 0; j < nPassLanes; ++j)
-            pCode[i + j] = uint8_t(vCode[j]);
+        StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
     }
     for (; i < nCount; ++i)
         pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i));
