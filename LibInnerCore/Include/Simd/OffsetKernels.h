@@ -56,7 +56,7 @@ constexpr SChamferTerm aCrossSliceMask[41] = {
 // nRowBytes is the slices' row length in bytes. Dilation: density 0 takes the maximum of
 // neighbour - weight over aCrossSliceMask, 65535 takes -2^30, any other density itself.
 // Erosion: 65535 takes the minimum of neighbour + weight, 0 takes +2^30, others themselves.
-// Nothing beyond count voxels is written. Any processor.
+// Nothing beyond count voxels is written; pDst overlaps none of the inputs. Any processor.
 void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
                   size_t nRowBytes, uint32_t nCount);
 void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,

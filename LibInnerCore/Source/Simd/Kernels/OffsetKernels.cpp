@@ -6,6 +6,8 @@
 #include "Simd/Kernels/OffsetKernels.h"
 #include "Simd/OffsetKernels.h"
 
+#include <iterator>
+
 namespace YSimd::YSIMD_LEVEL_NS
 {
 namespace
@@ -53,6 +55,38 @@ inline int32_t tRowVoxel(const int32_t* p1, const int32_t* p2, ptrdiff_t r, uint
     return t;
 }
 
+// The cross-slice terms ordered by weight, and where each weight's run of them starts: the
+// extremum of a run's neighbours less (or plus) its weight once equals the extremum of the
+// terms, in integers, so the row initialisation pays one add per weight instead of one per term.
+constexpr size_t nCrossTerms = std::size(aCrossSliceMask);
+struct SCrossTermsByWeight
+{
+    SChamferTerm aoTerms[nCrossTerms];
+    size_t anStart[nCrossTerms + 1];
+    size_t nWeights;
+};
+constexpr SCrossTermsByWeight oCrossTermsByWeight()
+{
+    SCrossTermsByWeight o{};
+    size_t n = 0;
+    for (size_t k = 0; k < nCrossTerms; ++k)
+    {
+        bool bSeen = false;
+        for (size_t j = 0; j < k; ++j)
+            bSeen = bSeen || aCrossSliceMask[j].iWeight == aCrossSliceMask[k].iWeight;
+        if (bSeen)
+            continue;
+        o.anStart[o.nWeights++] = n;
+        for (size_t j = k; j < nCrossTerms; ++j)
+            if (aCrossSliceMask[j].iWeight == aCrossSliceMask[k].iWeight)
+                o.aoTerms[n++] = aCrossSliceMask[j];
+    }
+    o.anStart[o.nWeights] = n;
+    return o;
+}
+constexpr SCrossTermsByWeight s_oCrossTerms = oCrossTermsByWeight();
+static_assert(s_oCrossTerms.anStart[s_oCrossTerms.nWeights] == nCrossTerms);
+
 template <bool bDilate>
 void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
              size_t nRowBytes, uint32_t nCount)
@@ -63,8 +97,7 @@ void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const 
     const int32_t iExtend = bDilate ? 0 : 65535;
     const int32_t iSaturated = bDilate ? 65535 : 0;
     const int32_t iUnset = bDilate ? iDilateUnset : iErodeUnset;
-    uint32_t i = 0;
-    for (; i + nRowLanes <= nCount; i += nRowLanes)
+    auto fnStep = [&](uint32_t i)
     {
         const VI d = __builtin_convertvector(vLoadU<VH>(pDensity + i), VI);
         VI v = d == iSaturated ? vSplat<VI>(iUnset) : d;
@@ -72,18 +105,35 @@ void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const 
         if (bAny(vExtend))
         {
             VI t = vSplat<VI>(bDilate ? INT32_MIN : INT32_MAX);
-            for (const SChamferTerm& o : aCrossSliceMask)
+            // Unrolled, every neighbour's place is a constant.
+#pragma GCC unroll 8
+            for (size_t w = 0; w < s_oCrossTerms.nWeights; ++w)
             {
-                const int32_t* p = (o.dz == 1 ? pPrev1 : pPrev2) + i + o.dx + o.dy * r;
-                const VI n = vLoadU<VI>(p);
-                t = vCombine<bDilate>(t, bDilate ? n - o.iWeight : n + o.iWeight);
+                // Every run holds a term: its first load starts the extremum.
+                const size_t k0 = s_oCrossTerms.anStart[w], k1 = s_oCrossTerms.anStart[w + 1];
+                auto vNeighbour = [&](const SChamferTerm& o)
+                { return vLoadU<VI>((o.dz == 1 ? pPrev1 : pPrev2) + i + o.dx + o.dy * r); };
+                VI m = vNeighbour(s_oCrossTerms.aoTerms[k0]);
+#pragma GCC unroll 16
+                for (size_t k = k0 + 1; k < k1; ++k)
+                    m = vCombine<bDilate>(m, vNeighbour(s_oCrossTerms.aoTerms[k]));
+                const int32_t iWeight = s_oCrossTerms.aoTerms[k0].iWeight;
+                t = vCombine<bDilate>(t, bDilate ? m - iWeight : m + iWeight);
             }
             v = vExtend ? t : v;
         }
         StoreU(pDst + i, v);
-    }
-    for (; i < nCount; ++i)
-        pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
+    };
+    uint32_t i = 0;
+    for (; i + nRowLanes <= nCount; i += nRowLanes)
+        fnStep(i);
+    // A row of a step or more ends in a step over its last voxels: those already done get
+    // the same values again (the destination is none of the inputs).
+    if (i < nCount && nCount >= nRowLanes)
+        fnStep(nCount - uint32_t(nRowLanes));
+    else
+        for (; i < nCount; ++i)
+            pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
 }
 
 // One in-slice pass; bBackward is pass A (descending, in-row neighbour after the voxel).
@@ -106,6 +156,7 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
             continue;
         int32_t* p = pValues + i0;
         VI m = vLoadU<VI>(p);
+#pragma GCC unroll 8
         for (const SChamferTerm& o : aInSliceMask)
         {
             if (o.dy == 0)
