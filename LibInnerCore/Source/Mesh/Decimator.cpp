@@ -343,39 +343,59 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
     // between them in either direction; a lone one leaves the surface open, and more (or two
     // in the same direction, or an edge from a vertex to itself) break the vertex walks as
-    // surely as a third triangle on the edge does. Each half-edge finds its own partner.
+    // surely as a third triangle on the edge does. The half-edges of a pair see the same two
+    // counts, so the one from the lower vertex pairs both; the others are judged on their
+    // own after that only where no pair took them.
     std::atomic<bool> bOpen{false}, bNonManifold{false};
-    MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(16 * nLive),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                bool bChunkOpen = false, bChunkNonManifold = false;
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                    {
-                                        const uint32_t h = 4 * f + j;
-                                        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
-                                        uint32_t nAlong = 0, nAgainst = 0, nPartner = nUnset;
-                                        for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
-                                            nAlong += nOutEnd(i) == b;
-                                        if (a != b)
-                                            for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
-                                                if (nOutEnd(i) == a)
-                                                {
-                                                    ++nAgainst;
-                                                    nPartner = nOutEdge(i);
-                                                }
-                                        if (nAlong + nAgainst == 1)
-                                            bChunkOpen = true;
-                                        else if (nAlong == 1 && nAgainst == 1)
-                                            m_aFaces[f].anTwin[j] = nPartner;
-                                        else
-                                            bChunkNonManifold = true;
-                                    }
-                                if (bChunkOpen)
-                                    bOpen.store(true, std::memory_order_relaxed);
-                                if (bChunkNonManifold)
-                                    bNonManifold.store(true, std::memory_order_relaxed);
-                            });
+    const auto nVerdict = [&](uint32_t h, uint32_t* pnPartner)
+    {
+        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
+        uint32_t nAlong = 0, nAgainst = 0;
+        for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
+            nAlong += nOutEnd(i) == b;
+        if (a != b)
+            for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
+                if (nOutEnd(i) == a)
+                {
+                    ++nAgainst;
+                    *pnPartner = nOutEdge(i);
+                }
+        return nAlong + nAgainst == 1 ? nPairOpen : nAlong == 1 && nAgainst == 1 ? nPairs : nPairBroken;
+    };
+    const auto PairPass = [&](bool bLower)
+    {
+        MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(16 * nLive),
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    bool bChunkOpen = false, bChunkNonManifold = false;
+                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const uint32_t h = 4 * f + j;
+                                            if ((nVertex(h) < nVertex(nNext(h))) != bLower ||
+                                                (!bLower && m_aFaces[f].anTwin[j] != nUnset))
+                                                continue;
+                                            uint32_t nPartner = nUnset;
+                                            const int n = nVerdict(h, &nPartner);
+                                            if (n == nPairOpen)
+                                                bChunkOpen = true;
+                                            else if (n == nPairBroken)
+                                                bChunkNonManifold = true;
+                                            else
+                                            {
+                                                m_aFaces[f].anTwin[j] = nPartner;
+                                                if (bLower)
+                                                    nTwin(nPartner) = h;
+                                            }
+                                        }
+                                    if (bChunkOpen)
+                                        bOpen.store(true, std::memory_order_relaxed);
+                                    if (bChunkNonManifold)
+                                        bNonManifold.store(true, std::memory_order_relaxed);
+                                });
+    };
+    PairPass(true);
+    PairPass(false);
     m_bOpen = bOpen.load();
     m_bNonManifold = bNonManifold.load();
 }
@@ -690,19 +710,49 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     }
     m_anLoggedUpTo[nGrid] = m_anMovedLog.size();
     m_pnRegion = anGrid.data();
-    // The half-edges by the region of the vertex they start at, each region's in cost order.
+    // The half-edges by the region of the vertex they start at, each region's in cost order:
+    // counted per chunk side by side, then each chunk places its own after those of the
+    // chunks before it, so that the order is that of one pass in order.
     constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
+    const size_t nEdges = anEdges.size();
+    const size_t nChunks = MeshSteps::nChunkCount(16 * nEdges);
+    const size_t nStride = MeshSteps::nSeparateCounters(nRegions);
+    std::vector<uint32_t> anChunkAt(nChunks * nStride, 0);
+    m_anEdgeRegion.resize(nEdges);
+    MeshSteps::ForEachChunk(nEdges, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t* pnCount = anChunkAt.data() + c * nStride;
+                                for (size_t i = nBegin; i < nEnd; ++i)
+                                {
+                                    if (i + 8 < nEnd)
+                                        __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 8])]);
+                                    const uint8_t r = m_pnRegion[nVertex(anEdges[i])];
+                                    m_anEdgeRegion[i] = r;
+                                    ++pnCount[r];
+                                }
+                            });
     std::vector<uint32_t> anStart(nRegions + 1, 0);
-    for (const uint32_t h : anEdges)
-        ++anStart[m_pnRegion[nVertex(h)] + 1];
-    for (uint32_t r = 0; r < nRegions; ++r)
-        anStart[r + 1] += anStart[r];
-    std::vector<uint32_t> anByRegion(anEdges.size());
+    for (uint32_t r = 0, nAt = 0; r < nRegions; ++r)
     {
-        std::vector<uint32_t> anAt(anStart.begin(), anStart.end() - 1);
-        for (uint32_t i = 0; i < anEdges.size(); ++i)
-            anByRegion[anAt[m_pnRegion[nVertex(anEdges[i])]]++] = i;
+        anStart[r] = nAt;
+        for (size_t c = 0; c < nChunks; ++c)
+        {
+            const uint32_t n = anChunkAt[c * nStride + r];
+            anChunkAt[c * nStride + r] = nAt;
+            nAt += n;
+        }
+        anStart[r + 1] = nAt;
     }
+    m_anByRegion.resize(nEdges);
+    std::vector<uint32_t>& anByRegion = m_anByRegion;
+    MeshSteps::ForEachChunk(nEdges, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t* pnAt = anChunkAt.data() + c * nStride;
+                                for (size_t i = nBegin; i < nEnd; ++i)
+                                    anByRegion[pnAt[m_anEdgeRegion[i]]++] = uint32_t(i);
+                            });
     // The largest regions first, so that the last ones taken are short: the phase ends
     // when its longest-running region does.
     std::vector<uint8_t> aRegions;
@@ -714,7 +764,8 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      { return anStart[a + 1] - anStart[a] > anStart[b + 1] - anStart[b]; });
     if (m_aoRegionScratch.size() < aRegions.size())
         m_aoRegionScratch.resize(aRegions.size());
-    std::vector<uint8_t> abLeft(anEdges.size(), 0);
+    std::vector<uint8_t>& abLeft = m_abLeft;
+    abLeft.assign(nEdges, 0);
     std::atomic<bool> bStop{false};
     const std::thread::id idCaller = std::this_thread::get_id();
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(aRegions.size()),
@@ -741,9 +792,24 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                              bStop.store(true, std::memory_order_relaxed);
                      }
                  });
-    for (uint32_t i = 0; i < anEdges.size(); ++i)
-        if (abLeft[i])
-            anLeft.push_back(anEdges[i]);
+    // What no region took, gathered in order side by side.
+    const std::vector<uint32_t> anLeftStart = anChunkStarts(nEdges, nChunks,
+                                                            [&](size_t nBegin, size_t nEnd)
+                                                            {
+                                                                uint32_t n = 0;
+                                                                for (size_t i = nBegin; i < nEnd; ++i)
+                                                                    n += abLeft[i];
+                                                                return n;
+                                                            });
+    anLeft.resize(anLeftStart[nChunks]);
+    MeshSteps::ForEachChunk(nEdges, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t nAt = anLeftStart[c];
+                                for (size_t i = nBegin; i < nEnd; ++i)
+                                    if (abLeft[i])
+                                        anLeft[nAt++] = anEdges[i];
+                            });
     return !bStop.load(std::memory_order_relaxed);
 }
 

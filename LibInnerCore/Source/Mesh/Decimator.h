@@ -176,6 +176,8 @@ private:
     // merged-away vertices between the used ones.
     void NumberUsedVertices();
     void BuildEdgeMap();
+    // How a half-edge pairs: with one partner, leaving the surface open, or breaking it.
+    static constexpr int nPairs = 0, nPairOpen = 1, nPairBroken = 2;
     void InitQuadrics();
     // The cost of collapsing h, stored in its state, and the twin's: taken over where the
     // target does not depend on which end goes (then the twin's collapse ends at the same
@@ -334,6 +336,11 @@ private:
     TY3Vector<float> m_vecLow;
     float m_fCellsPerUnit = 0.0f;
     std::vector<SScratch> m_aoRegionScratch;
+    // A phase's tables over its half-edges: the region of each, their places grouped by
+    // region, and which no region could take.
+    std::vector<uint8_t> m_anEdgeRegion;
+    std::vector<uint32_t> m_anByRegion;
+    std::vector<uint8_t> m_abLeft;
     // Collapses done.
     std::atomic<uint32_t> m_nDone{0};
     // Per vertex (ours): one more than the round that last changed it, so that a round passes
