@@ -47,6 +47,7 @@ public:
         m_nCurrent = -1;
         m_nInBuckets = 0;
         m_anHead.assign(nBuckets, nNoChunk);
+        m_anBucketKeys.assign(nBuckets, 0);
         std::memset(m_anUsed, 0, sizeof(m_anUsed));
         m_nUsedWords = 0;
         m_aChunks.clear();
@@ -202,26 +203,71 @@ public:
                     m_nUsedWords |= uint64_t(1) << (o.nBucket / 64 / 8);
                 }
                 m_anHead[o.nBucket] = o.nFirst;
+                m_anBucketKeys[o.nBucket] += o.nKeys;
                 m_nInBuckets += o.nKeys;
             }
             apLists[i]->clear();
         }
     }
 
-    // Moves whole lowest parts of the queue, unordered, to the end of an until at least
-    // nAtLeast keys are moved or the queue is empty: every key moved is at most every key
-    // left. Taking many keys so and sorting them costs far less than popping them one by one.
+    // Moves whole lowest parts of the queue to the end of an, in ascending order, until at
+    // least nAtLeast keys are moved or the queue is empty: every key moved is at most every
+    // key left. The parts are the heap and then whole buckets, lowest first, chosen by their
+    // counts alone; their chains are walked and their keys copied and sorted side by side,
+    // a task per part. Taking many keys so costs far less than popping them one by one.
     // Keys put back go in with Append and Heapify.
     void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an)
     {
-        for (size_t nMoved = 0; nMoved < nAtLeast && nHeapSize() > 0;)
+        if (nAtLeast == 0 || nHeapSize() == 0)
+            return;
+        const size_t nStart = an.size();
+        // The parts' records are kept from call to call, with their lists' room.
+        size_t nParts = 0;
+        const auto AddPart = [&](uint32_t nFirstChunk, size_t nAt, size_t nKeys)
         {
-            an.insert(an.end(), m_an.begin() + std::ptrdiff_t(m_nPad), m_an.end());
-            nMoved += nHeapSize();
-            m_an.resize(m_nPad);
-            Refill(false);
+            if (m_aoTaken.size() == nParts)
+                m_aoTaken.emplace_back();
+            STaken& o = m_aoTaken[nParts++];
+            o.nFirstChunk = nFirstChunk;
+            o.nAt = nAt;
+            o.nKeys = nKeys;
+        };
+        AddPart(nNoChunk, nStart, nHeapSize());
+        size_t nMoved = nHeapSize();
+        an.insert(an.end(), m_an.begin() + std::ptrdiff_t(m_nPad), m_an.end());
+        m_an.resize(m_nPad);
+        while (nMoved < nAtLeast && m_nInBuckets > 0)
+        {
+            const uint32_t b = uint32_t(nLowestBucket());
+            AddPart(m_anHead[b], nStart + nMoved, m_anBucketKeys[b]);
+            nMoved += m_anBucketKeys[b];
+            m_nInBuckets -= m_anBucketKeys[b];
+            m_nCurrent = b;
+            ClearBucket(b);
         }
-        HeapifyHeap();
+        an.resize(nStart + nMoved);
+        YForEachItem(*YThreadPool::poGlobal(), uint32_t(nParts),
+                     [&](uint32_t i)
+                     {
+                         STaken& o = m_aoTaken[i];
+                         o.anChunks.clear();
+                         uint64_t* p = an.data() + o.nAt;
+                         for (uint32_t nChunk = o.nFirstChunk; nChunk != nNoChunk;)
+                         {
+                             const SChunk& oChunk = m_aChunks[nChunk];
+                             std::memcpy(p, oChunk.an, oChunk.nCount * sizeof(uint64_t));
+                             p += oChunk.nCount;
+                             o.anChunks.push_back(nChunk);
+                             nChunk = oChunk.nNext;
+                         }
+                         std::sort(an.data() + o.nAt, an.data() + o.nAt + o.nKeys);
+                     });
+        // The chunks freed in the order the bucket refills free them.
+        for (size_t i = 0; i < nParts; ++i)
+            m_anFreeChunks.insert(m_anFreeChunks.end(), m_aoTaken[i].anChunks.begin(),
+                                  m_aoTaken[i].anChunks.end());
+        // An empty heap means empty buckets: the lowest bucket left goes into the heap.
+        Refill();
     }
 
     uint64_t nPop()
@@ -271,6 +317,17 @@ private:
     };
     std::vector<SBulk> m_aoBulk;
 
+    // A part that TakeLowest moves: its first chunk (nNoChunk for the heap), where its keys
+    // go, how many there are, and the chunks it frees.
+    struct STaken
+    {
+        uint32_t nFirstChunk = nNoChunk;
+        size_t nAt = 0;
+        size_t nKeys = 0;
+        std::vector<uint32_t> anChunks;
+    };
+    std::vector<STaken> m_aoTaken;
+
     size_t nHeapSize() const { return m_an.size() - m_nPad; }
     uint64_t& at(size_t i) { return m_an[m_nPad + i]; }
     const uint64_t& at(size_t i) const { return m_an[m_nPad + i]; }
@@ -299,6 +356,7 @@ private:
             nChunk = nNewChunk(b);
         SChunk& o = m_aChunks[nChunk];
         o.an[o.nCount++] = n;
+        ++m_anBucketKeys[b];
         ++m_nInBuckets;
     }
 
@@ -344,9 +402,8 @@ private:
         return -1;
     }
 
-    // The heap being empty, the keys of the lowest bucket go into it, in heap order where
-    // bOrder.
-    void Refill(bool bOrder = true)
+    // The heap being empty, the keys of the lowest bucket go into it, in heap order.
+    void Refill()
     {
         if (m_nInBuckets == 0)
             return;
@@ -362,7 +419,15 @@ private:
             m_anFreeChunks.push_back(nChunk);
             nChunk = o.nNext;
         }
+        ClearBucket(b);
+        HeapifyHeap();
+    }
+
+    // Bucket b emptied: its chunks are taken or freed.
+    void ClearBucket(uint32_t b)
+    {
         m_anHead[b] = nNoChunk;
+        m_anBucketKeys[b] = 0;
         m_anUsed[b / 64] &= ~(uint64_t(1) << (b % 64));
         const uint32_t g = b / 64 / 8;
         bool bGroupUsed = false;
@@ -370,8 +435,6 @@ private:
             bGroupUsed |= m_anUsed[w] != 0;
         if (!bGroupUsed)
             m_nUsedWords &= ~(uint64_t(1) << g);
-        if (bOrder)
-            HeapifyHeap();
     }
 
     // Places nMoving at node i or below it.
@@ -418,6 +481,8 @@ private:
     // The buckets above m_nCurrent: the first chunk of each, a bit per bucket with keys and a
     // bit per eight words of those bits with any set.
     std::vector<uint32_t> m_anHead = std::vector<uint32_t>(nBuckets, nNoChunk);
+    // The keys each bucket holds.
+    std::vector<uint32_t> m_anBucketKeys = std::vector<uint32_t>(nBuckets, 0);
     uint64_t m_anUsed[nBuckets / 64] = {};
     uint64_t m_nUsedWords = 0;
     size_t m_nInBuckets = 0;

@@ -816,37 +816,23 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
 void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound)
 {
     // Whole lowest parts of the queue are taken, each below every key of the parts after it,
-    // until they hold as many keys as current entries are still missing; the parts are sorted
-    // and their current entries told side by side. The round is the first nWanted current
-    // entries in key order: the same entries in the same order as pops one by one, without a
-    // walk down the heap for each. Taken entries before the round's end no longer wait in the
+    // until they hold as many keys as current entries are still missing, in ascending order
+    // (the queue sorts them side by side); their current entries are told side by side. The round is the
+    // first nWanted current entries in key order: the same entries in the same order as pops one by one,
+    // without a walk down the heap for each. Taken entries before the round's end no longer wait in the
     // queue; those after it go back.
     std::vector<uint64_t>& anBatch = m_anTakenKeys;
     std::vector<uint8_t>& abCurrent = m_abTakenCurrent;
     anBatch.clear();
     abCurrent.clear();
-    m_anTakenParts.assign(1, 0);
     size_t nCurrent = 0;
     while (nCurrent < nWanted)
     {
-        const size_t nFrom = anBatch.size(), nFirstPart = m_anTakenParts.size() - 1;
-        while (anBatch.size() - nFrom < nWanted - nCurrent)
-        {
-            const size_t nBefore = anBatch.size();
-            m_oQueue.TakeLowest(1, anBatch);
-            if (anBatch.size() == nBefore)
-                break;
-            m_anTakenParts.push_back(anBatch.size());
-        }
+        const size_t nFrom = anBatch.size();
+        m_oQueue.TakeLowest(nWanted - nCurrent, anBatch);
         const size_t nTaken = anBatch.size() - nFrom;
         if (nTaken == 0)
             break;
-        YForEachItem(*YThreadPool::poGlobal(), uint32_t(m_anTakenParts.size() - 1 - nFirstPart),
-                     [&](uint32_t k)
-                     {
-                         std::sort(anBatch.begin() + std::ptrdiff_t(m_anTakenParts[nFirstPart + k]),
-                                   anBatch.begin() + std::ptrdiff_t(m_anTakenParts[nFirstPart + k + 1]));
-                     });
         abCurrent.resize(anBatch.size());
         const size_t nChunks = MeshSteps::nChunkCount(16 * nTaken);
         std::vector<uint32_t> anChunkCurrent(nChunks, 0);

@@ -195,9 +195,8 @@ private:
     bool bCollapseEdges(IYActionProgress* poProgress);
     // A round of at least nRegionRound half-edges into anRound, taken off the queue in bulk.
     void TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound);
-    // Its keys taken off the queue, where each part taken ends, and whether each is current.
+    // Its keys taken off the queue, in ascending order, and whether each is current.
     std::vector<uint64_t> m_anTakenKeys;
-    std::vector<size_t> m_anTakenParts;
     std::vector<uint8_t> m_abTakenCurrent;
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).

@@ -108,8 +108,8 @@ TEST(CostQueue, KeysOrderByCostThenHalfEdge)
 }
 
 // Taking the lowest keys in bulk: at least the asked number (or all there are) leave the queue,
-// each no larger than any key left, and with some of them put back the queue still pops like
-// the ordered set, over keys spread across many buckets and repeated ones.
+// in ascending order, each no larger than any key left, and with some of them put back the queue still pops
+// like the ordered set, over keys spread across many buckets and repeated ones.
 TEST(CostQueue, TakesTheLowestKeysInBulk)
 {
     struct SCase
@@ -144,7 +144,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
             ASSERT_EQ(an.front(), 7u);
             an.erase(an.begin());
             ASSERT_GE(an.size(), std::min(nAsked, oReference.size()));
-            std::sort(an.begin(), an.end());
+            ASSERT_TRUE(std::is_sorted(an.begin(), an.end()));
             for (const uint64_t nKey : an)
             {
                 ASSERT_EQ(nKey, *oReference.begin());
@@ -171,7 +171,8 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
 
 // Pushing sorted lists in bulk on the pool acts as pushing their keys one by one: keys below,
 // into and above the lowest bucket, runs longer than a chunk in one bucket, empty lists, an
-// empty queue, and chunks freed by earlier refills taken again.
+// empty queue, chunks freed by earlier refills and bulk takes used again, and bulk takes
+// between the pushes.
 TEST(CostQueue, BulkPushesOfSortedListsPopLikeAnOrderedSet)
 {
     struct SCase
@@ -211,6 +212,19 @@ TEST(CostQueue, BulkPushesOfSortedListsPopLikeAnOrderedSet)
             for (const std::vector<uint64_t>& an : aanLists)
                 ASSERT_TRUE(an.empty());
             ASSERT_EQ(oQueue.nSize(), oReference.size());
+            // Now and then the lowest keys taken in bulk, which picks whole buckets by the
+            // counts the bulk push keeps.
+            if (nStep % 3 == 1)
+            {
+                std::vector<uint64_t> an;
+                oQueue.TakeLowest(oRandom() % 500, an);
+                for (const uint64_t nKey : an)
+                {
+                    ASSERT_EQ(nKey, *oReference.begin());
+                    oReference.erase(oReference.begin());
+                }
+                ASSERT_EQ(oQueue.nSize(), oReference.size());
+            }
             // Drained whole now and then, so that the next bulk push finds an empty queue.
             for (uint32_t i = 0, n = nStep % 10 == 9 ? ~0u : oRandom() % 600; i < n && !oReference.empty();
                  ++i)
