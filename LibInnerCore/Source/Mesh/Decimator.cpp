@@ -817,10 +817,10 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
 {
     // Whole lowest parts of the queue are taken, each below every key of the parts after it,
     // until they hold as many keys as current entries are still missing, in ascending order
-    // (the queue sorts them side by side); their current entries are told side by side. The round is the
-    // first nWanted current entries in key order: the same entries in the same order as pops one by one,
-    // without a walk down the heap for each. Taken entries before the round's end no longer wait in the
-    // queue; those after it go back.
+    // (the queue sorts them side by side); their current entries are told side by side. The
+    // round is the first nWanted current entries in key order: the same entries in the same
+    // order as pops one by one, without a walk down the heap for each. Taken entries before
+    // the round's end no longer wait in the queue; those after it go back.
     std::vector<uint64_t>& anBatch = m_anTakenKeys;
     std::vector<uint8_t>& abCurrent = m_abTakenCurrent;
     anBatch.clear();
