@@ -49,6 +49,19 @@ template <class FCount> std::vector<uint32_t> anChunkStarts(size_t n, size_t nCh
     return anStart;
 }
 
+// The same for a pass that writes one entry per set flag among ab[0, n).
+std::vector<uint32_t> anFlaggedStarts(const std::vector<uint8_t>& ab, size_t n, size_t nChunks)
+{
+    return anChunkStarts(n, nChunks,
+                         [&](size_t nBegin, size_t nEnd)
+                         {
+                             uint32_t nFlagged = 0;
+                             for (size_t i = nBegin; i < nEnd; ++i)
+                                 nFlagged += ab[i];
+                             return nFlagged;
+                         });
+}
+
 } // namespace
 
 double CMeshIOData::CDecimator::SQuadric::dError(const TY3Vector<float>& vec) const
@@ -793,14 +806,7 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      }
                  });
     // What no region took, gathered in order side by side.
-    const std::vector<uint32_t> anLeftStart = anChunkStarts(nEdges, nChunks,
-                                                            [&](size_t nBegin, size_t nEnd)
-                                                            {
-                                                                uint32_t n = 0;
-                                                                for (size_t i = nBegin; i < nEnd; ++i)
-                                                                    n += abLeft[i];
-                                                                return n;
-                                                            });
+    const std::vector<uint32_t> anLeftStart = anFlaggedStarts(abLeft, nEdges, nChunks);
     anLeft.resize(anLeftStart[nChunks]);
     MeshSteps::ForEachChunk(nEdges, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
@@ -867,14 +873,7 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
                 break;
             }
     const size_t nChunks = MeshSteps::nChunkCount(16 * nEnd);
-    const std::vector<uint32_t> anChunkStart = anChunkStarts(nEnd, nChunks,
-                                                             [&](size_t nBegin, size_t nChunkEnd)
-                                                             {
-                                                                 uint32_t n = 0;
-                                                                 for (size_t i = nBegin; i < nChunkEnd; ++i)
-                                                                     n += abCurrent[i];
-                                                                 return n;
-                                                             });
+    const std::vector<uint32_t> anChunkStart = anFlaggedStarts(abCurrent, nEnd, nChunks);
     anRound.resize(anChunkStart[nChunks]);
     MeshSteps::ForEachChunk(nEnd, nChunks,
                             [&](size_t c, size_t nBegin, size_t nChunkEnd)
