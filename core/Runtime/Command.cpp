@@ -2,6 +2,7 @@
 
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/QuotedText.h"
 #include "Runtime/Translation.h"
 
 #include <utility>
@@ -43,7 +44,7 @@ std::pair<int, int> oLineAndColumn(const QString& strText, int n)
 }
 
 // Where the call that starts with the statement's first "(" ends: the index of its closing
-// ")" (parentheses inside double quotes do not count), or -1 when it never closes.
+// ")" (parentheses inside quoted text do not count), or -1 when it never closes.
 int iCallEnd(const QString& strStatement)
 {
     int iDepth = 0;
@@ -51,7 +52,7 @@ int iCallEnd(const QString& strStatement)
     for (int n = int(strStatement.indexOf(QLatin1Char('('))); n >= 0 && n < strStatement.size(); ++n)
     {
         const QChar c = strStatement[n];
-        if (c == QLatin1Char('"'))
+        if (bYIsQuoteMark(strStatement, n))
             bInQuotes = !bInQuotes;
         else if (!bInQuotes && c == QLatin1Char('('))
             ++iDepth;
@@ -59,6 +60,55 @@ int iCallEnd(const QString& strStatement)
             return n;
     }
     return -1;
+}
+
+// The argument text cut at every comma outside quoted text, empty pieces kept, untrimmed.
+QStringList astrCutAtCommas(const QString& strText)
+{
+    QStringList astrPieces;
+    bool bInQuotes = false;
+    int iStart = 0;
+    for (int n = 0; n < strText.size(); ++n)
+    {
+        if (bYIsQuoteMark(strText, n))
+            bInQuotes = !bInQuotes;
+        else if (!bInQuotes && strText[n] == QLatin1Char(','))
+        {
+            astrPieces << strText.mid(iStart, n - iStart);
+            iStart = n + 1;
+        }
+    }
+    astrPieces << strText.mid(iStart);
+    return astrPieces;
+}
+
+// The "(" and ")" of a piece outside quoted text: whether it has an opening one, and how many
+// more open than close.
+struct SParentheses
+{
+    bool bOpens = false;
+    int iBalance = 0;
+};
+
+SParentheses oParentheses(const QString& strPiece)
+{
+    SParentheses o;
+    bool bInQuotes = false;
+    for (int n = 0; n < strPiece.size(); ++n)
+    {
+        if (bYIsQuoteMark(strPiece, n))
+            bInQuotes = !bInQuotes;
+        else if (bInQuotes)
+            continue;
+        else if (strPiece[n] == QLatin1Char('('))
+        {
+            o.bOpens = true;
+            ++o.iBalance;
+        }
+        else if (strPiece[n] == QLatin1Char(')'))
+            --o.iBalance;
+    }
+    return o;
 }
 
 // What stands after the call of a script file's statement, when it is more than an index
@@ -142,10 +192,12 @@ std::shared_ptr<YCommand> YCommand::poParse(const QString& strStatement, const Q
     const QString strArguments = strTail.left(q);
     if (!strArguments.isEmpty())
     {
-        const QStringList astrPieces = strArguments.split(QLatin1Char(','));
+        // Quoted text stays whole: its commas do not cut, its parentheses do not count.
+        const QStringList astrPieces = astrCutAtCommas(strArguments);
         po->m_astrRawArguments = astrPieces;
         for (int n = 0; n < astrPieces.size(); ++n)
         {
+            po->m_aiFirstRawPiece.push_back(n);
             QString strArgument = astrPieces[n].trimmed();
             if (strArgument.startsWith(QLatin1Char('[')))
             {
@@ -156,13 +208,13 @@ std::shared_ptr<YCommand> YCommand::poParse(const QString& strStatement, const Q
                     strArgument += QStringLiteral(", ") + strLast;
                 }
             }
-            else if (strArgument.contains(QLatin1Char('(')))
+            else if (const SParentheses oFirst = oParentheses(strArgument); oFirst.bOpens)
             {
-                int iOpen = strArgument.count(QLatin1Char('(')) - strArgument.count(QLatin1Char(')'));
+                int iOpen = oFirst.iBalance;
                 while (iOpen != 0 && n + 1 < astrPieces.size())
                 {
                     const QString strNext = astrPieces[++n].trimmed();
-                    iOpen += strNext.count(QLatin1Char('(')) - strNext.count(QLatin1Char(')'));
+                    iOpen += oParentheses(strNext).iBalance;
                     strArgument += QStringLiteral(", ") + strNext;
                 }
             }
@@ -238,7 +290,7 @@ QString strYStripScriptComments(const QString& strScript)
             const QChar c = strLine[n];
             if (c == QLatin1Char('"'))
             {
-                if (n == 0 || strLine[n - 1] != QLatin1Char('\\'))
+                if (bYIsQuoteMark(strLine, n))
                     bInQuotes = !bInQuotes;
                 continue;
             }
@@ -259,11 +311,19 @@ std::shared_ptr<YCommand> YCommand::poResolve(const YEnvironment* poEnvironment)
 {
     auto po = std::make_shared<YCommand>(m_strReceiver, m_strCommand, QStringList(), m_astrResultNames);
     po->SetPosition(m_iLine, m_iColumn);
+    po->m_aiFirstRawPiece = m_aiFirstRawPiece;
     for (const QString& str : m_astrArguments)
         po->m_astrArguments << strResolved(str, poEnvironment);
     for (const QString& str : m_astrRawArguments)
         po->m_astrRawArguments << strResolved(str, poEnvironment);
     return po;
+}
+
+QStringList YCommand::astrRawArgumentsFrom(int k) const
+{
+    if (k < 0 || k >= int(m_aiFirstRawPiece.size()))
+        return {};
+    return m_astrRawArguments.mid(m_aiFirstRawPiece[std::size_t(k)]);
 }
 
 QString YCommand::strToString() const

@@ -3,7 +3,8 @@
 // One call of the engine's command language:
 //     results = receiver.command(arguments)[i,j]
 // with the splitting of scripts into statements, comment removal, "$" argument resolution,
-// the text form and the argument type key.
+// the text form and the argument type key. Arguments are cut at commas outside quoted text
+// (Runtime/QuotedText.h), so a quoted argument is one argument, quotes included, as written.
 
 #include <QString>
 #include <QStringList>
@@ -27,10 +28,10 @@ public:
     // without a receiver gets strDefaultReceiver.
     static std::shared_ptr<YCommand> poParse(const QString& strStatement, const QString& strDefaultReceiver);
     // The commands of a script in order; a statement that does not parse is reported with
-    // YSetError and skipped. A script file (bScriptFile) is read more strictly, for the
-    // person who wrote it: each command knows the line and column its statement starts at,
-    // a syntax error names them, and a statement with text after its call's closing
-    // parenthesis (a missing ";") is an error too.
+    // YSetError and skipped. Statements end at every ";", also inside quoted text. A script file
+    // (bScriptFile) is read more strictly, for the person who wrote it: each command knows the line and
+    // column its statement starts at, a syntax error names them, and a statement with text after its call's
+    // closing parenthesis (a missing ";") is an error too.
     static std::vector<std::shared_ptr<YCommand>>
     oParseScript(const QString& strScript, const QString& strDefaultReceiver, bool bScriptFile = false);
 
@@ -59,6 +60,10 @@ public:
     const QStringList& astrResultNames() const { return m_astrResultNames; }
     const QStringList& astrArguments() const { return m_astrArguments; }
     const QStringList& astrRawArguments() const { return m_astrRawArguments; }
+    // The raw pieces from the first one of argument k on; empty when the command was not parsed
+    // from text or has no argument k. Resolved commands keep where each argument starts, also
+    // when a "$" argument became a text with commas.
+    QStringList astrRawArgumentsFrom(int k) const;
 
 private:
     bool m_bHasRange = false;
@@ -70,8 +75,11 @@ private:
     QString m_strCommand;
     QStringList m_astrResultNames;
     QStringList m_astrArguments;
-    // The argument text cut at every comma, untrimmed; empty unless parsed from text.
+    // The argument text cut at every comma outside quoted text, untrimmed; empty unless parsed
+    // from text.
     QStringList m_astrRawArguments;
+    // For each argument, the index of its first raw piece.
+    std::vector<int> m_aiFirstRawPiece;
 };
 
 // The script without "//" comments (outside double quotes, at a line start or after white

@@ -1,5 +1,6 @@
 #include "Runtime/Variable.h"
 
+#include "Runtime/QuotedText.h"
 #include "Runtime/ValueText.h"
 
 #include <cmath>
@@ -94,7 +95,7 @@ void YVariable::SetValues(const QString& strText, bool bNotify)
                 const QChar c = strTrimmed[n];
                 if (c == QLatin1Char('"'))
                 {
-                    if (strTrimmed[n - 1] != QLatin1Char('\\'))
+                    if (bYIsQuoteMark(strTrimmed, n))
                         bInQuotes = !bInQuotes;
                 }
                 else if (bInQuotes)

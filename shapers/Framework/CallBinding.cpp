@@ -6,6 +6,7 @@
 #include "Runtime/Command.h"
 #include "Runtime/Environment.h"
 #include "Runtime/Error.h"
+#include "Runtime/QuotedText.h"
 #include "Runtime/Translation.h"
 
 namespace Kv
@@ -14,61 +15,21 @@ namespace Kv
 namespace
 {
 
-// The argument texts of one call and the raw comma-separated pieces they were made from.
+// The argument texts of one call and the raw pieces they were cut from.
 class CCallArguments
 {
 public:
-    explicit CCallArguments(const YCommand& oCommand)
-        : m_astrArguments(oCommand.astrArguments()), m_astrRaw(oCommand.astrRawArguments())
-    {
-    }
+    explicit CCallArguments(const YCommand& oCommand) : m_oCommand(oCommand) {}
 
-    int nCount() const { return int(m_astrArguments.size()); }
+    int nCount() const { return int(m_oCommand.astrArguments().size()); }
     bool bHas(int k) const { return k >= 0 && k < nCount(); }
-    const QString& strAt(int k) const { return m_astrArguments.at(k); }
-
-    // The raw pieces of arguments nFirst up to (not including) nEnd, joined with the commas
-    // that separated them: the text exactly as written. Empty when the command was not parsed
-    // from text or its pieces do not match its arguments.
-    QString strRawText(int nFirst, int nEnd) const
-    {
-        const int nFrom = nFirstRawPiece(nFirst);
-        const int nTo = nFirstRawPiece(nEnd);
-        if (nFrom < 0 || nTo < nFrom)
-            return {};
-        return QStringList(m_astrRaw.mid(nFrom, nTo - nFrom)).join(QLatin1Char(','));
-    }
-
+    const QString& strAt(int k) const { return m_oCommand.astrArguments().at(k); }
     // The raw pieces from argument k's first one on (empty when there are none).
-    QStringList astrRawFrom(int k) const
-    {
-        const int nFrom = nFirstRawPiece(k);
-        return nFrom < 0 ? QStringList() : m_astrRaw.mid(nFrom);
-    }
+    QStringList astrRawFrom(int k) const { return m_oCommand.astrRawArgumentsFrom(k); }
 
 private:
-    // Every argument the parser joined from several pieces holds one comma per join, so
-    // argument k starts after one piece plus one per comma of each earlier argument. -1 when
-    // that runs past the pieces; the piece count itself for k at the end.
-    int nFirstRawPiece(int k) const
-    {
-        if (m_astrRaw.isEmpty())
-            return -1;
-        int nPiece = 0;
-        for (int n = 0; n < k && n < nCount(); ++n)
-            nPiece += 1 + int(m_astrArguments.at(n).count(QLatin1Char(',')));
-        return nPiece <= m_astrRaw.size() ? nPiece : -1;
-    }
-
-    QStringList m_astrArguments;
-    QStringList m_astrRaw;
+    const YCommand& m_oCommand;
 };
-
-// Closed: a quoted text with its own closing quote, not just the opening one.
-bool bIsClosedQuote(const QString& strTrimmed)
-{
-    return strTrimmed.size() >= 2 && strTrimmed.endsWith(QLatin1Char('"'));
-}
 
 bool bIsObjectOrValueType(const QString& strType)
 {
@@ -133,7 +94,7 @@ private:
         else if (bIsObjectOrValueType(strType))
         {
             if (m_oArguments.bHas(m_k) && m_oArguments.strAt(m_k).startsWith(QLatin1Char('"')) &&
-                !bJoinQuotedText(oEntry.strName, poVariable))
+                !bUnquote(oEntry.strName, poVariable))
                 return false;
         }
         else if (strType.compare(QLatin1String("Kv.BooleanOp"), Qt::CaseInsensitive) == 0)
@@ -155,28 +116,14 @@ private:
         return true;
     }
 
-    // The statement parser cut a quoted text at its commas into several arguments: take
-    // arguments until one closes the quote, and bind the text between the quotes as it was
-    // written, blanks after its commas included.
-    bool bJoinQuotedText(const QString& strName, std::shared_ptr<YVariable>& poVariable)
+    // The statement parser keeps a quoted argument whole, as written: bind the text between its
+    // quotes.
+    bool bUnquote(const QString& strName, std::shared_ptr<YVariable>& poVariable)
     {
-        QString strJoined;
-        int j = m_k;
-        while (m_oArguments.bHas(j) && !bIsClosedQuote(strJoined.trimmed()))
-        {
-            if (!strJoined.isEmpty())
-                strJoined += QLatin1Char(',');
-            strJoined += m_oArguments.strAt(j);
-            ++j;
-        }
-        strJoined = strJoined.trimmed();
-        if (!bIsClosedQuote(strJoined))
+        const QString strQuoted = m_oArguments.strAt(m_k).trimmed();
+        if (!bYIsClosedQuotedText(strQuoted))
             return bFail(YTr(": Unterminated string argument."));
-        const QString strWritten = m_oArguments.strRawText(m_k, j).trimmed();
-        const QString& strQuoted =
-            strWritten.startsWith(QLatin1Char('"')) && bIsClosedQuote(strWritten) ? strWritten : strJoined;
         poVariable = std::make_shared<YVariable>(strName, strQuoted.mid(1, strQuoted.size() - 2));
-        m_k = j - 1;
         return true;
     }
 

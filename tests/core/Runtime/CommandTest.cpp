@@ -63,7 +63,8 @@ TEST(Command, StatementGrammar)
          false,
          0,
          0},
-        {"Project.Do(\"a, b\")", "", "Project", "Do", {"\"a", "b\""}, {}, 2, false, 0, 0},
+        // Quoted text is one argument, quotes and all, as written.
+        {"Project.Do(\"a, b\")", "", "Project", "Do", {"\"a, b\""}, {}, 1, false, 0, 0},
         {"Project.Do()", "", "Project", "Do", {}, {}, 0, false, 0, 0},
         {"Project.Do( )", "", "Project", "Do", {""}, {}, 1, false, 0, 0},
         {"Project.Do(1)[5]", "", "Project", "Do", {"1"}, {}, 1, true, 5, 5},
@@ -93,6 +94,90 @@ TEST(Command, StatementGrammar)
     }
     for (const char* sz : {"Save()", "Project.Do", "Project.Do(", "NoDot(x)", ".Do(x)", ""})
         EXPECT_FALSE(YCommand::poParse(sz, "")) << sz;
+}
+
+// Quoted text keeps its commas, parentheses, brackets, blanks and escaped quotes, wherever it
+// stands in an argument; a quote left open takes the rest of the argument text.
+TEST(Command, QuotedTextStaysWhole)
+{
+    struct SCase
+    {
+        const char* szStatement;
+        QStringList astrArguments;
+        int nRaw;
+    };
+    const SCase aCases[] = {
+        {R"x(T("a,b", "c , d" ,e))x", {R"x("a,b")x", R"x("c , d")x", "e"}, 3},
+        {R"x(T("f(x", y))x", {R"x("f(x")x", "y"}, 2},
+        {R"x(T(")", 1))x", {R"x(")")x", "1"}, 2},
+        {R"x(T("[1, 2", 3))x", {R"x("[1, 2")x", "3"}, 2},
+        {R"x(T("say \"hi, you\"", 2))x", {R"x("say \"hi, you\"")x", "2"}, 2},
+        {R"x(T("\\", x))x", {R"x("\\", x)x"}, 1},
+        {R"x(T("// c", x))x", {R"x("// c")x", "x"}, 2},
+        {R"x(T(f("a,b", g(")")), 4))x", {R"x(f("a,b", g(")")))x", "4"}, 3},
+        {R"x(T(["x, y", z], 5))x", {R"x(["x, y", z])x", "5"}, 3},
+        {R"x(T(pre"mid, dle"post, 6))x", {R"x(pre"mid, dle"post)x", "6"}, 2},
+        {R"x(T("open, 7))x", {R"x("open, 7)x"}, 1},
+        {R"x(T(a, "open, (8))x", {"a", R"x("open, (8)x"}, 2},
+    };
+    for (const SCase& o : aCases)
+    {
+        auto po = YCommand::poParse(QString::fromUtf8(o.szStatement), "S");
+        ASSERT_TRUE(po) << o.szStatement;
+        EXPECT_EQ(po->astrArguments(), o.astrArguments) << o.szStatement;
+        EXPECT_EQ(po->astrRawArguments().size(), o.nRaw) << o.szStatement;
+        // The text form gives back the arguments as written, and parses to the same ones.
+        EXPECT_EQ(po->strToString(), "S." + QString::fromUtf8(o.szStatement) + "[]") << o.szStatement;
+        EXPECT_EQ(YCommand::poParse(po->strToString(), "")->astrArguments(), o.astrArguments)
+            << o.szStatement;
+    }
+}
+
+// Generated argument lists: each argument is one quoted text of characters the grammar gives a
+// meaning to outside quotes, with random blanks around it. Parsing gives back exactly the
+// texts that were put in, and each argument's raw pieces start where it was written.
+TEST(Command, QuotedTextsOfAnyCharacters)
+{
+    const QString strAlphabet = QStringLiteral(",()[]; /=.$x \\\"");
+    uint32_t nState = 12345u;
+    const auto nNext = [&nState](uint32_t n)
+    {
+        nState = nState * 1664525u + 1013904223u;
+        return (nState >> 8) % n;
+    };
+    for (int iCase = 0; iCase < 400; ++iCase)
+    {
+        QStringList astrTexts;
+        QString strArguments;
+        const int nArguments = 1 + int(nNext(4));
+        for (int k = 0; k < nArguments; ++k)
+        {
+            QString strInside;
+            for (int n = int(nNext(9)); n > 0; --n)
+            {
+                const QChar c = strAlphabet[int(nNext(uint32_t(strAlphabet.size())))];
+                // A quote inside is written escaped, and a backslash never ends the text (it
+                // would escape the closing quote).
+                if (c == QLatin1Char('"'))
+                    strInside += QStringLiteral("\\\"");
+                else
+                    strInside += c == QLatin1Char('\\') && n == 1 ? QLatin1Char('x') : c;
+            }
+            const QString strQuoted = QLatin1Char('"') + strInside + QLatin1Char('"');
+            astrTexts << strQuoted;
+            if (k > 0)
+                strArguments += QLatin1Char(',');
+            strArguments += QString(int(nNext(3)), QLatin1Char(' ')) + strQuoted +
+                            QString(int(nNext(3)), QLatin1Char(' '));
+        }
+        const QString strStatement = QStringLiteral("r = A.b(") + strArguments + QLatin1Char(')');
+        auto po = YCommand::poParse(strStatement, "");
+        ASSERT_TRUE(po) << strStatement.toStdString();
+        EXPECT_EQ(po->astrArguments(), astrTexts) << strStatement.toStdString();
+        EXPECT_EQ(po->astrRawArguments().join(QLatin1Char(',')), strArguments) << strStatement.toStdString();
+        for (int k = 0; k < nArguments; ++k)
+            EXPECT_EQ(po->astrRawArgumentsFrom(k).first().trimmed(), astrTexts[k]) << strStatement.toStdString();
+    }
 }
 
 TEST(Command, TextRoundTrip)

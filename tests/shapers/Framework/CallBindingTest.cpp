@@ -169,6 +169,22 @@ TEST(CallBinding, QuotedTexts)
         {"T(\"a,b\", \"c\")", "", "string s", "T: Too many arguments for shaper. ", {{"s", "a,b"}}},
         // Object names may be quoted too.
         {"T(\"my field\")", "", "density d", "", {{"d", "my field"}}},
+        // Parentheses and brackets inside quotes are plain text, wherever they stand.
+        {"T(\"f(x\", 2)", "", "string s, int i", "", {{"s", "f(x"}, {"i", "2"}}},
+        {"T(\")(\", \"[\")", "", "string s, string t", "", {{"s", ")("}, {"t", "["}}},
+        // Escaped quotes stay in the text with their backslashes, commas and all.
+        {R"x(T("say \"hi, you\"", 2))x",
+         "",
+         "string s, int i",
+         "",
+         {{"s", R"x(say \"hi, you\")x"}, {"i", "2"}}},
+        {R"x(T("a\", b"))x", "", "string s", "", {{"s", R"x(a\", b)x"}}},
+        // Several quoted pieces in one argument bind as one text.
+        {R"x(T("a" "b"))x", "", "string s", "", {{"s", R"x(a" "b)x"}}},
+        // A closing quote with a backslash before it is escaped: the text is left open.
+        {R"x(T("abc\"))x", "", "string s", "T: Unterminated string argument.", {}},
+        {R"x(T(1, "x, 2))x", "", "int i, string s, int j", "T: Unterminated string argument.", {{"i", "1"}}},
+        {R"x(T("a"b"))x", "", "string s", "T: Unterminated string argument.", {}},
     };
     for (const SBindCase& o : aCases)
         CheckCase(o);
@@ -211,6 +227,23 @@ TEST(CallBinding, NestedPatterns)
     };
     for (const SBindCase& o : aCases)
         CheckCase(o);
+}
+
+// A recipe step resolves its "$" arguments before it binds. A variable whose text holds commas
+// leaves the arguments after it bound from their own text.
+TEST(CallBinding, ResolvedTextWithCommasBeforeAPatternOrQuotedText)
+{
+    YEnvironment oVariables;
+    oVariables.AddVariable(std::make_shared<YVariable>("v", QStringLiteral("a,b,c")));
+    const std::shared_ptr<YCommand> poCommand =
+        YCommand::poParse("T($v, pattern(Gyroid,10, 2), \"x, y\")", "Shaper")->poResolve(&oVariables);
+    YEnvironment oEnvironment;
+    TestSupport::CErrorRecorder oErrors;
+    ASSERT_TRUE(IShaper::bBindCallArguments(oEnvironment, *poCommand, "", "string s, pattern p, string q"));
+    EXPECT_TRUE(oErrors.astrErrors.isEmpty());
+    EXPECT_EQ(QString("a,b,c"), oEnvironment.strGetVariable("s", "?"));
+    EXPECT_EQ(QString("pattern(Gyroid,10, 2)"), oEnvironment.strGetVariable("p", "?"));
+    EXPECT_EQ(QString("x, y"), oEnvironment.strGetVariable("q", "?"));
 }
 
 TEST(CallBinding, ReplacesVariablesOfTheSameName)
