@@ -197,6 +197,23 @@ TEST_F(ProjectCommands, InputShaperCallsBackOnSuccessOnly)
     EXPECT_TRUE(CProject::oGlobal().oRecipe().m_oSteps.empty());
 }
 
+// A quoted path reaches the shaper whole, its commas and their blanks included, and an export's
+// quoted target too.
+TEST_F(ProjectCommands, QuotedPathsWithCommasReachTheShaperWhole)
+{
+    QTemporaryDir oDir;
+    const QString strFile = oDir.filePath("part, v2 (final).stl");
+    ASSERT_TRUE(TestSupport::bWriteFile(strFile, "solid"));
+    const QString strQuoted = '"' + strFile + '"';
+    EXPECT_EQ(astrRun("CallInputShaper(CommandsTestImport, " + strQuoted + ")"), QStringList());
+    EXPECT_EQ(s_astrManagedCalls, QStringList{"CallbacksInternal.OnFileImportSuccess(" + strQuoted + ")"});
+
+    CProject::oGlobal().SetRecipe("CommandsTestOutput(run);", QByteArray(), false);
+    CProject::oGlobal().WaitUntilIdle();
+    EXPECT_EQ(astrRun("CallOutputShaper(x, 1, CommandsTestOutput, \"b, c.stl\")"), QStringList());
+    EXPECT_EQ(s_astrExported, QStringList{"second to b, c.stl"});
+}
+
 TEST_F(ProjectCommands, OutputShaperExportsAMainResultOperand)
 {
     CProject& oProject = CProject::oGlobal();

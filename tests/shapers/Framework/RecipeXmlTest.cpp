@@ -141,6 +141,27 @@ TEST(RecipeXml, StepsOverridesAndCustomDataRoundTrip)
         << oPython.readAllStandardError().toStdString();
 }
 
+// Quoted arguments are written as they were given and read back whole: commas, blanks,
+// parentheses and escaped quotes inside them do not cut them.
+TEST(RecipeXml, QuotedArgumentsReadBackWhole)
+{
+    const QStringList astrArguments = {R"x("a, b")x", R"x("f(x, \"y\")  ")x", "vector(1, 2,3)", R"x("")x"};
+    CRecipe oRecipe("Quotes", 10);
+    oRecipe.m_oSteps.push_back(std::make_shared<CRecipeStep>(
+        *YCommand::poParse("r = NoSuchShaper(" + astrArguments.join(",") + ")", "Project")));
+    QTemporaryDir oDir;
+    const QString strPath = oDir.filePath("q.zip");
+    strWrite(oRecipe, strPath);
+    CProjectFileReader oReader;
+    ASSERT_TRUE(oReader.bOpen(strPath));
+    const std::shared_ptr<CRecipe> po = poRead(oReader);
+    ASSERT_TRUE(po);
+    ASSERT_EQ(po->m_oSteps.size(), 1u);
+    EXPECT_EQ(po->m_oSteps[0]->oCommand().astrArguments(),
+              (QStringList{R"x("a, b")x", R"x("f(x, \"y\")  ")x", "vector(1, 2, 3)", R"x("")x"}));
+    EXPECT_EQ(astrSteps(*po), astrSteps(oRecipe));
+}
+
 TEST(RecipeXml, LenientReading)
 {
     // Other letter case, a step without command and one that does not parse, custom data
