@@ -24,6 +24,18 @@ inline bool bYEndsInQuotes(QStringView str)
     return bInQuotes;
 }
 
+// Whether the character stands in the text outside quoted text.
+inline bool bYHasOutsideQuotes(QStringView str, QChar c)
+{
+    bool bInQuotes = false;
+    for (qsizetype n = 0; n < str.size(); ++n)
+        if (bYIsQuoteMark(str, n))
+            bInQuotes = !bInQuotes;
+        else if (!bInQuotes && str[n] == c)
+            return true;
+    return false;
+}
+
 // A text that is quoted text from its first character to its last: it opens with a quote and
 // its last character is the quote that closes. Between them it may hold more quoted pieces
 // ("a" "b"), as long as none is left open.

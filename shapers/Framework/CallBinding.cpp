@@ -129,7 +129,7 @@ private:
 
     // A nested pattern call: rebuilt from its own raw pieces up to the piece that closes its
     // parenthesis. The count goes per piece, so a parenthesised argument inside it (a vector)
-    // leaves it open.
+    // leaves it open; parentheses inside quoted text do not count.
     bool bJoinPattern(const QString& strName, std::shared_ptr<YVariable>& poVariable)
     {
         const QString& strArgument = m_oArguments.strAt(m_k);
@@ -151,7 +151,7 @@ private:
             if (n > 0)
                 strJoined += QLatin1Char(',');
             strJoined += strPiece;
-            if (strPiece.contains(QLatin1Char('(')))
+            if (bYHasOutsideQuotes(strPiece, QLatin1Char('(')))
                 ++iOpen;
             // Blanks after the closing parenthesis (before the next comma) still close it.
             if (strPiece.trimmed().endsWith(QLatin1Char(')')))

@@ -111,6 +111,18 @@ TEST_F(CSharpExecutorTest, ArgumentsGoToTheArraysOfTheirKinds)
     EXPECT_TRUE(oEmpty.bNullFloats && oEmpty.bNullInts && oEmpty.bNullStrings);
 }
 
+// A statement's quoted text is one text argument for the app, as written, commas included.
+TEST_F(CSharpExecutorTest, QuotedTextOfAStatementIsOneArgument)
+{
+    CSharpExecutor oExecutor;
+    oExecutor.CallCSharpMethod(*YCommand::poParse(R"x(App.Say("Hello, (big) world", 2, "a\", b"))x", ""));
+    ASSERT_EQ(s_aCalls.size(), 1u);
+    EXPECT_EQ(s_aCalls[0].strTypes, "string,int,string");
+    EXPECT_EQ(s_aCalls[0].astrStrings,
+              (std::vector<std::string>{R"x("Hello, (big) world")x", R"x("a\", b")x"}));
+    EXPECT_EQ(s_aCalls[0].aiInts, std::vector<int>{2});
+}
+
 TEST_F(CSharpExecutorTest, FailedCallsAreLogged)
 {
     TestSupport::CLogCapture oLog;

@@ -216,6 +216,12 @@ TEST(CallBinding, NestedPatterns)
          "float f, PATTERN p",
          "T: Could not convert argument 2 to a pattern definition.",
          {}},
+        // Quoted text inside the pattern's arguments is plain text.
+        {R"x(T(pattern(Gyroid, "(, x"), 5))x",
+         "",
+         "pattern p, float f",
+         "",
+         {{"p", R"x(pattern(Gyroid, "(, x"))x"}, {"f", "5"}}},
         // A parenthesis inside the pattern's arguments leaves the count open.
         {"T(pattern(Transform, vector(1,2,3)))", "", "pattern p", "T: Unterminated pattern() statement.", {}},
         // The number is the signature position, also after the shift of a pattern call.
