@@ -47,37 +47,39 @@ std::pair<int, int> oLineAndColumn(const QString& strText, int n)
 // ")" (parentheses inside quoted text do not count), or -1 when it never closes.
 int iCallEnd(const QString& strStatement)
 {
+    const int iOpen = int(strStatement.indexOf(QLatin1Char('(')));
+    if (iOpen < 0)
+        return -1;
     int iDepth = 0;
-    bool bInQuotes = false;
-    for (int n = int(strStatement.indexOf(QLatin1Char('('))); n >= 0 && n < strStatement.size(); ++n)
-    {
-        const QChar c = strStatement[n];
-        if (bYIsQuoteMark(strStatement, n))
-            bInQuotes = !bInQuotes;
-        else if (!bInQuotes && c == QLatin1Char('('))
-            ++iDepth;
-        else if (!bInQuotes && c == QLatin1Char(')') && --iDepth == 0)
-            return n;
-    }
-    return -1;
+    int iEnd = -1;
+    bYScanOutsideQuotes(QStringView(strStatement).mid(iOpen),
+                        [&](int n)
+                        {
+                            const QChar c = strStatement[iOpen + n];
+                            if (c == QLatin1Char('('))
+                                ++iDepth;
+                            else if (c == QLatin1Char(')') && --iDepth == 0)
+                                iEnd = iOpen + n;
+                            return iEnd < 0;
+                        });
+    return iEnd;
 }
 
 // The argument text cut at every comma outside quoted text, empty pieces kept, untrimmed.
 QStringList astrCutAtCommas(const QString& strText)
 {
     QStringList astrPieces;
-    bool bInQuotes = false;
     int iStart = 0;
-    for (int n = 0; n < strText.size(); ++n)
-    {
-        if (bYIsQuoteMark(strText, n))
-            bInQuotes = !bInQuotes;
-        else if (!bInQuotes && strText[n] == QLatin1Char(','))
-        {
-            astrPieces << strText.mid(iStart, n - iStart);
-            iStart = n + 1;
-        }
-    }
+    bYScanOutsideQuotes(strText,
+                        [&](int n)
+                        {
+                            if (strText[n] == QLatin1Char(','))
+                            {
+                                astrPieces << strText.mid(iStart, n - iStart);
+                                iStart = n + 1;
+                            }
+                            return true;
+                        });
     astrPieces << strText.mid(iStart);
     return astrPieces;
 }
@@ -93,21 +95,18 @@ struct SParentheses
 SParentheses oParentheses(const QString& strPiece)
 {
     SParentheses o;
-    bool bInQuotes = false;
-    for (int n = 0; n < strPiece.size(); ++n)
-    {
-        if (bYIsQuoteMark(strPiece, n))
-            bInQuotes = !bInQuotes;
-        else if (bInQuotes)
-            continue;
-        else if (strPiece[n] == QLatin1Char('('))
-        {
-            o.bOpens = true;
-            ++o.iBalance;
-        }
-        else if (strPiece[n] == QLatin1Char(')'))
-            --o.iBalance;
-    }
+    bYScanOutsideQuotes(strPiece,
+                        [&](int n)
+                        {
+                            if (strPiece[n] == QLatin1Char('('))
+                            {
+                                o.bOpens = true;
+                                ++o.iBalance;
+                            }
+                            else if (strPiece[n] == QLatin1Char(')'))
+                                --o.iBalance;
+                            return true;
+                        });
     return o;
 }
 
@@ -284,25 +283,18 @@ QString strYStripScriptComments(const QString& strScript)
     QStringList astrLines = strScript.split(QLatin1Char('\n'));
     for (QString& strLine : astrLines)
     {
-        bool bInQuotes = false;
-        for (int n = 0; n < strLine.size(); ++n)
-        {
-            const QChar c = strLine[n];
-            if (c == QLatin1Char('"'))
-            {
-                if (bYIsQuoteMark(strLine, n))
-                    bInQuotes = !bInQuotes;
-                continue;
-            }
-            if (bInQuotes || c != QLatin1Char('/') || n + 1 >= strLine.size() ||
-                strLine[n + 1] != QLatin1Char('/'))
-                continue;
-            if (n == 0 || bIsCommentLead(strLine[n - 1]))
-            {
-                strLine.truncate(n);
-                break;
-            }
-        }
+        int iComment = -1;
+        bYScanOutsideQuotes(strLine,
+                            [&](int n)
+                            {
+                                if (strLine[n] == QLatin1Char('/') && n + 1 < strLine.size() &&
+                                    strLine[n + 1] == QLatin1Char('/') &&
+                                    (n == 0 || bIsCommentLead(strLine[n - 1])))
+                                    iComment = n;
+                                return iComment < 0;
+                            });
+        if (iComment >= 0)
+            strLine.truncate(iComment);
     }
     return astrLines.join(QLatin1Char('\n'));
 }

@@ -14,26 +14,39 @@ inline bool bYIsQuoteMark(QStringView str, qsizetype n)
     return str[n] == QLatin1Char('"') && (n == 0 || str[n - 1] != QLatin1Char('\\'));
 }
 
-// Whether the text, read from its start, ends inside quoted text (its last quote is open).
-inline bool bYEndsInQuotes(QStringView str)
+// Calls fnVisit(n) for every character n of the text that stands outside quoted text (the
+// quote marks themselves are not visited) until fnVisit answers false. Answers whether the text
+// ends inside quoted text; a scan that fnVisit stopped answers false.
+template <class TFnVisit> bool bYScanOutsideQuotes(QStringView str, TFnVisit&& fnVisit)
 {
     bool bInQuotes = false;
     for (qsizetype n = 0; n < str.size(); ++n)
+    {
         if (bYIsQuoteMark(str, n))
             bInQuotes = !bInQuotes;
+        else if (!bInQuotes && !fnVisit(int(n)))
+            return false;
+    }
     return bInQuotes;
+}
+
+// Whether the text, read from its start, ends inside quoted text (its last quote is open).
+inline bool bYEndsInQuotes(QStringView str)
+{
+    return bYScanOutsideQuotes(str, [](int) { return true; });
 }
 
 // Whether the character stands in the text outside quoted text.
 inline bool bYHasOutsideQuotes(QStringView str, QChar c)
 {
-    bool bInQuotes = false;
-    for (qsizetype n = 0; n < str.size(); ++n)
-        if (bYIsQuoteMark(str, n))
-            bInQuotes = !bInQuotes;
-        else if (!bInQuotes && str[n] == c)
-            return true;
-    return false;
+    bool bFound = false;
+    bYScanOutsideQuotes(str,
+                        [&](int n)
+                        {
+                            bFound = str[n] == c;
+                            return !bFound;
+                        });
+    return bFound;
 }
 
 // A text that is quoted text from its first character to its last: it opens with a quote and

@@ -88,28 +88,24 @@ void YVariable::SetValues(const QString& strText, bool bNotify)
         {
             const int nEnd = strTrimmed.size() - 1; // the closing bracket
             int nStart = 1;
-            bool bInQuotes = false;
             int iDepth = 0;
-            for (int n = 1; n < nEnd; ++n)
-            {
-                const QChar c = strTrimmed[n];
-                if (c == QLatin1Char('"'))
-                {
-                    if (bYIsQuoteMark(strTrimmed, n))
-                        bInQuotes = !bInQuotes;
-                }
-                else if (bInQuotes)
-                    continue;
-                else if (c == QLatin1Char('('))
-                    ++iDepth;
-                else if (c == QLatin1Char(')'))
-                    --iDepth;
-                else if (c == QLatin1Char(',') && iDepth == 0)
-                {
-                    m_vecValues.push_back(oValueFromText(strListElement(strTrimmed.mid(nStart, n - nStart))));
-                    nStart = n + 1;
-                }
-            }
+            bYScanOutsideQuotes(QStringView(strTrimmed).mid(1, nEnd - 1),
+                                [&](int nInside)
+                                {
+                                    const int n = 1 + nInside;
+                                    const QChar c = strTrimmed[n];
+                                    if (c == QLatin1Char('('))
+                                        ++iDepth;
+                                    else if (c == QLatin1Char(')'))
+                                        --iDepth;
+                                    else if (c == QLatin1Char(',') && iDepth == 0)
+                                    {
+                                        m_vecValues.push_back(oValueFromText(
+                                            strListElement(strTrimmed.mid(nStart, n - nStart))));
+                                        nStart = n + 1;
+                                    }
+                                    return true;
+                                });
             m_vecValues.push_back(oValueFromText(strListElement(strTrimmed.mid(nStart, nEnd - nStart))));
         }
         else
