@@ -131,6 +131,14 @@ TEST(Command, QuotedTextStaysWhole)
         EXPECT_EQ(YCommand::poParse(po->strToString(), "")->astrArguments(), o.astrArguments)
             << o.szStatement;
     }
+
+    // A script file finds the end of a call past an escaped quote, so a missing ";" after it is
+    // still found.
+    CErrorRecorder oErrors;
+    EXPECT_TRUE(YCommand::oParseScript(R"x(A.b("\"") C.d())x", "", true).empty());
+    EXPECT_EQ(oErrors.astrErrors,
+              QStringList{R"x(Script syntax error: A.b("\"") C.d() (line 1, column 1): text )x"
+                          R"x(follows the call at line 1, column 11; is a ";" missing before it?)x"});
 }
 
 // Generated argument lists: each argument is one quoted text of characters the grammar gives a
@@ -176,7 +184,8 @@ TEST(Command, QuotedTextsOfAnyCharacters)
         EXPECT_EQ(po->astrArguments(), astrTexts) << strStatement.toStdString();
         EXPECT_EQ(po->astrRawArguments().join(QLatin1Char(',')), strArguments) << strStatement.toStdString();
         for (int k = 0; k < nArguments; ++k)
-            EXPECT_EQ(po->astrRawArgumentsFrom(k).first().trimmed(), astrTexts[k]) << strStatement.toStdString();
+            EXPECT_EQ(po->astrRawArgumentsFrom(k).first().trimmed(), astrTexts[k])
+                << strStatement.toStdString();
     }
 }
 
