@@ -1,10 +1,14 @@
 # Helpers that give every simulation library the same shape:
 #   a library is one shared object built from the .cpp files below its folder;
 #   its public headers sit under <folder>/include (included as "quenta/<name>/...");
-#   every library that reports failures carries its own copy of log_throw, compiled from the one
-#   source in simulation/util, so a failure is logged and thrown by the library that raised it.
+#   every library that reports failures carries its own copy of log_throw, from the one source in
+#   simulation/util, so a failure is logged and thrown by the library that raised it. The source
+#   is compiled once (quenta_log_throw) and its object linked into each library.
 
 set(QUENTA_LOG_THROW_SOURCE ${PROJECT_SOURCE_DIR}/simulation/util/src/log_throw.cpp)
+add_library(quenta_log_throw OBJECT ${QUENTA_LOG_THROW_SOURCE})
+target_include_directories(quenta_log_throw PRIVATE ${PROJECT_SOURCE_DIR}/simulation/util/include)
+target_link_libraries(quenta_log_throw PRIVATE spdlog::spdlog fmt::fmt)
 
 # quenta_library(<name> [DIR <dir>] [LINKS <libs>...] [PRIVATE_LINKS <libs>...] [NO_LOG_THROW]
 #                [BATCH <n>] [ALONE <files>...] [PRECOMPILE <headers>...]
@@ -27,11 +31,12 @@ function(quenta_library name)
     set(Q_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${Q_DIR}/*.cpp)
+  set(log_throw_object "")
   if(NOT Q_NO_LOG_THROW AND NOT QUENTA_LOG_THROW_SOURCE IN_LIST sources)
-    list(APPEND sources ${QUENTA_LOG_THROW_SOURCE})
+    set(log_throw_object $<TARGET_OBJECTS:quenta_log_throw>)
     list(APPEND Q_LINKS quentautil)
   endif()
-  add_library(${name} SHARED ${sources})
+  add_library(${name} SHARED ${sources} ${log_throw_object})
   set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
   target_include_directories(${name} PUBLIC ${Q_DIR}/include)
   target_link_libraries(${name} PUBLIC ${Q_LINKS} PRIVATE ${Q_PRIVATE_LINKS})

@@ -1,5 +1,6 @@
 #include "quenta/extensions/pardiso/matrix_market.h"
 
+#include "count_text.h"
 #include "quenta/util/logging.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace quenta::extensions::pardiso
 {
 namespace
 {
-
-std::string to_string(std::uint64_t value)
-{
-    return std::to_string(value);
-}
 
 std::ifstream open_matrix_market(const std::filesystem::path& path)
 {

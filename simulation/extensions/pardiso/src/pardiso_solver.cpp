@@ -1,5 +1,6 @@
 #include "quenta/extensions/pardiso/pardiso_solver.h"
 
+#include "count_text.h"
 #include "environment.h"
 #include "pardiso_backend.h"
 #include "quenta/util/array_cast.h"
@@ -13,11 +14,6 @@ namespace quenta::extensions::pardiso
 {
 namespace
 {
-
-std::string to_string(std::uint64_t value)
-{
-    return std::to_string(value);
-}
 
 void set_out_of_core_memory_limit()
 {

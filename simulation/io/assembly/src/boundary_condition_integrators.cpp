@@ -9,13 +9,13 @@ namespace quenta::io
 namespace
 {
 
-struct CellRule
+struct MeshCellRule
 {
     fcm::SplitQuadrature rule;
     fcm::BasisEval table;
 };
 
-CellRule make_cell_rule(const Model& model, const fcm::SparseGridMesh<3>& mesh,
+MeshCellRule make_cell_rule(const Model& model, const fcm::SparseGridMesh<3>& mesh,
                         const fcm::BasisFunction& basis)
 {
     fcm::SplitQuadrature rule = make_quadrature(model, mesh.grid().det_j());
@@ -68,7 +68,7 @@ make_boundary_condition_integrator(const Model& model, const NeumannValue& value
         util::assertion_failed("std::holds_alternative<double>( neumann.value_per_unit_volume )",
                                "Boundary condition is implemented only for constant values");
     }
-    const CellRule cell = make_cell_rule(model, mesh, basis);
+    const MeshCellRule cell = make_cell_rule(model, mesh, basis);
     auto rhs = preintegrate_constant_rhs(cell.rule, cell.table, component, num_fields,
                                          std::get<double>(value.value_per_unit_volume));
     return {fcm::make_empty_integrator(),
@@ -81,7 +81,7 @@ make_boundary_condition_integrator(const Model& model, const WeakDirichlet& valu
                                    std::uint64_t num_fields, const fcm::SparseGridMesh<D>& mesh,
                                    const fcm::BasisFunction& basis)
 {
-    CellRule cell = make_cell_rule(model, mesh, basis);
+    MeshCellRule cell = make_cell_rule(model, mesh, basis);
     const double P = value.penalty;
     fcm::CellIntegrator matrix = fcm::make_preintegrated_integrator(
         preintegrate_mass<3>(cell.rule, cell.table, component, num_fields, P), sub_cells(cell.rule), false);

@@ -18,11 +18,11 @@ namespace quenta::io
 namespace
 {
 
-constexpr double eps = util::default_eps<double>();
+constexpr double zero_tolerance = util::default_eps<double>();
 
 bool is_zero_axis(const std::array<double, 3>& axis)
 {
-    return util::is_zero(util::norm2(axis), eps);
+    return util::is_zero(util::norm2(axis), zero_tolerance);
 }
 
 // Only a constant zero load counts as nothing; a non-finite constant is never "zero", although
@@ -37,7 +37,7 @@ bool is_insignificant(const BoundaryCondition& condition, const Material& materi
         return false;
     }
     const auto* number = std::get_if<double>(&neumann->value_per_unit_volume);
-    return number != nullptr && std::isfinite(*number) && util::is_zero(*number, eps);
+    return number != nullptr && std::isfinite(*number) && util::is_zero(*number, zero_tolerance);
 }
 
 } // namespace

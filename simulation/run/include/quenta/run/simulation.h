@@ -18,6 +18,9 @@ namespace quenta::run
 template <std::size_t D> std::shared_ptr<io::AbsSolution<D>> solve(const io::Model& model);
 // A model file; a multiphysics file fails with std::bad_variant_access.
 template <std::size_t D> std::shared_ptr<io::AbsSolution<D>> solve(const std::string& path);
+// The three-dimensional pipeline is the one built; every caller sees that it is a specialisation.
+template <> std::shared_ptr<io::AbsSolution<3>> solve<3>(const io::Model& model);
+template <> std::shared_ptr<io::AbsSolution<3>> solve<3>(const std::string& path);
 
 // The pipeline, then the model's own postprocessing.
 void perform_simulation(const io::Model& model);
