@@ -1,9 +1,9 @@
 # Vector kernels compiled once per instruction-set level.
 #
-# plexa_simd_family(<area> <source> LEVELS <level>...)
-# Compiles <source> once per level, each time as its own object library with exactly the
-# level's flags and YSIMD_LEVEL=<level> (the kernels land in namespace YSimd::Lvl_<level>),
-# and links the objects into the deliverable of <area>. This flag table is the only one: the
+# plexa_simd_family(<area> <source> LEVELS <level>... [OPTIONS <compile options>...])
+# Compiles <source> once per level, each time with exactly the level's flags and
+# YSIMD_LEVEL=<level> (the kernels land in namespace YSimd::Lvl_<level>), and links the objects
+# into the deliverable of <area>. This flag table is the only one: the
 # run-time test of a level reads what the compiler defines under its flags
 # (LibInnerCore/Source/Simd/Kernels/LevelFeatures.cpp, compiled for every level).
 
@@ -40,25 +40,38 @@ set(PLEXA_SIMD_FLAGS_sha -msse4.1 -msha)
 set(PLEXA_SIMD_LEVELS base ssse3 sse41 sse42 avx fma xop fma4 avx2 avx2_bmi2 avx101 avx512f avx512bw
   avx512bw_bmi2 avx512dq avx512vl avx512vl_bmi2 avx512vbmi avx512ifma avx512fp16 sha)
 
+# The families of one level compile together, as one unit of one object library per level
+# (${area}_<level>): each compile of a level reads the same vector headers, and most kernel files
+# are small. A family with OPTIONS of its own (options that would change its neighbours' code)
+# keeps an object library per level to itself (${area}_<stem>_<level>). Names at file level are
+# unique across the kernel files, as in every other folder.
 function(plexa_simd_family area source)
-  cmake_parse_arguments(S "" "" "LEVELS" ${ARGN})
+  cmake_parse_arguments(S "" "" "LEVELS;OPTIONS" ${ARGN})
   get_filename_component(stem ${source} NAME_WE)
   get_target_property(deliverable ${area} PLEXA_DELIVERABLE)
   foreach(level ${S_LEVELS})
     if(NOT DEFINED PLEXA_SIMD_FLAGS_${level})
       message(FATAL_ERROR "plexa_simd_family: unknown level ${level}")
     endif()
-    set(target ${area}_${stem}_${level})
-    add_library(${target} OBJECT ${source})
-    # Kernels are optimised in every build type (their speed is the point of them); -Wno-psabi
-    # silences the notes on vector arguments that never cross a level's own inline helpers.
-    target_compile_options(${target} PRIVATE ${PLEXA_SIMD_FLAGS_${level}} -O3 -Wno-psabi)
-    target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
-    # Only the dispatched entries leave the library; a level's kernels stay inside it.
-    set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
-    target_link_libraries(${deliverable} PRIVATE ${target})
-    set_property(GLOBAL APPEND PROPERTY PLEXA_SIMD_LEVEL_TARGETS ${target})
+    if(S_OPTIONS)
+      set(target ${area}_${stem}_${level})
+    else()
+      set(target ${area}_${level})
+    endif()
+    if(NOT TARGET ${target})
+      add_library(${target} OBJECT)
+      # Kernels are optimised in every build type (their speed is the point of them); -Wno-psabi
+      # silences the notes on vector arguments that never cross a level's own inline helpers.
+      target_compile_options(${target} PRIVATE ${PLEXA_SIMD_FLAGS_${level}} -O3 -Wno-psabi ${S_OPTIONS})
+      target_compile_definitions(${target} PRIVATE YSIMD_LEVEL=${level})
+      # Only the dispatched entries leave the library; a level's kernels stay inside it.
+      set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+        UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+      target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${area},INCLUDE_DIRECTORIES>)
+      target_link_libraries(${deliverable} PRIVATE ${target})
+      set_property(GLOBAL APPEND PROPERTY PLEXA_SIMD_LEVEL_TARGETS ${target})
+    endif()
+    target_sources(${target} PRIVATE ${source})
   endforeach()
 endfunction()
 

@@ -6,6 +6,8 @@
 // The build defines YSIMD_LEVEL (the level's name) and may define YSIMD_MAX_BYTES to keep a
 // level narrower than its instruction set (the 256-bit converged level).
 
+#pragma once
+
 #ifndef YSIMD_LEVEL
 #error "LevelVector.h belongs in kernel sources compiled per level"
 #endif

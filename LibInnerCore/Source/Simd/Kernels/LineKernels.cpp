@@ -22,13 +22,13 @@ using V16 = TV<unsigned short, nInt16Bytes>;
 using V32 = TV<uint32_t, nInt32Bytes>;
 constexpr size_t nGroupBytes = 256;
 constexpr size_t nPerGroup = nGroupBytes / sizeof(VMove);
-constexpr size_t nLanes16 = sizeof(V16) / 2;
+constexpr size_t nLineLanes16 = sizeof(V16) / 2;
 constexpr size_t nLanes32 = sizeof(V32) / 4;
 // 8-bit and 16-bit values of one 32-bit register, widened to it.
 using V8To32 = TV<uint8_t, nLanes32>;
 using V16To32 = TV<unsigned short, 2 * nLanes32>;
 // 8-bit values of half a 16-bit register, widened to a whole one.
-using V8To16 = TV<uint8_t, nLanes16>;
+using V8To16 = TV<uint8_t, nLineLanes16>;
 // Doubles: AVX has 256-bit arithmetic on them without AVX2.
 constexpr size_t nDoubleBytes = nMaxBytes;
 using VD = TV<double, nDoubleBytes>;
@@ -216,7 +216,7 @@ uint32_t LineMinMaxU16(const void* pSrc, uint64_t nWords)
         vHigh = vMax(vHigh, v);
     }
     unsigned short usLow = 0xFFFF, usHigh = 0;
-    for (size_t k = 0; k < nLanes16; ++k)
+    for (size_t k = 0; k < nLineLanes16; ++k)
     {
         usLow = tMin<unsigned short>(usLow, vLow[k]);
         usHigh = tMax<unsigned short>(usHigh, vHigh[k]);

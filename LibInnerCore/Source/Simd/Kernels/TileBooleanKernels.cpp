@@ -9,8 +9,8 @@ namespace
 {
 
 // A tile row, or half of one where 16-bit lanes are 16 bytes wide.
-using VRow = TV<unsigned short, (nInt16Bytes < 32 ? nInt16Bytes : 32)>;
-constexpr uint64_t nRowLanes = sizeof(VRow) / 2;
+using VBooleanRow = TV<unsigned short, (nInt16Bytes < 32 ? nInt16Bytes : 32)>;
+constexpr uint64_t nBooleanRowLanes = sizeof(VBooleanRow) / 2;
 // A part of a plane row.
 using VPart = TV<unsigned short, nInt16Bytes>;
 constexpr uint64_t nPartLanes = sizeof(VPart) / 2;
@@ -20,10 +20,10 @@ template <class F>
 inline void Combine(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride, F f)
 {
     for (uint64_t r = 0; r < 16; ++r)
-        for (uint64_t k = 0; k < 16; k += nRowLanes)
+        for (uint64_t k = 0; k < 16; k += nBooleanRowLanes)
         {
             unsigned short* pd = pTile + 16 * r + k;
-            Store(pd, f(vLoad<VRow>(pd), vLoadU<VRow>(pSrc + r * nStride + k)));
+            Store(pd, f(vLoad<VBooleanRow>(pd), vLoadU<VBooleanRow>(pSrc + r * nStride + k)));
         }
 }
 
@@ -54,27 +54,27 @@ constexpr auto fNotEqual = [](auto x, auto v) { return x != v; };
 
 void UnionTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
-    Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMax(d, s); });
+    Combine(pTile, pSrc, nStride, [](VBooleanRow d, VBooleanRow s) { return vMax(d, s); });
 }
 
 void SubtractTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
-    Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMin(d, VRow(~s)); });
+    Combine(pTile, pSrc, nStride, [](VBooleanRow d, VBooleanRow s) { return vMin(d, VBooleanRow(~s)); });
 }
 
 void IntersectTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
-    Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return vMin(d, s); });
+    Combine(pTile, pSrc, nStride, [](VBooleanRow d, VBooleanRow s) { return vMin(d, s); });
 }
 
 void AbsDiffTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
-    Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return VRow(vMax(d, s) - vMin(d, s)); });
+    Combine(pTile, pSrc, nStride, [](VBooleanRow d, VBooleanRow s) { return VBooleanRow(vMax(d, s) - vMin(d, s)); });
 }
 
 void SubSatTileU16(unsigned short* pTile, const unsigned short* pSrc, uint64_t nStride)
 {
-    Combine(pTile, pSrc, nStride, [](VRow d, VRow s) { return VRow(d - vMin(d, s)); });
+    Combine(pTile, pSrc, nStride, [](VBooleanRow d, VBooleanRow s) { return VBooleanRow(d - vMin(d, s)); });
 }
 
 uint64_t bAnyGreaterU16Plane256(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
@@ -94,17 +94,17 @@ uint64_t bAnyNotEqualU16Plane256(const unsigned short* pSrc, uint64_t nStride, u
 
 uint64_t bAnyGreaterU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
-    return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fGreater);
+    return uAnyRow<16, 16, VBooleanRow>(pSrc, nStride, v, fGreater);
 }
 
 uint64_t bAnyLessU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
-    return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fLess);
+    return uAnyRow<16, 16, VBooleanRow>(pSrc, nStride, v, fLess);
 }
 
 uint64_t bAnyNotEqualU16Tile16(const unsigned short* pSrc, uint64_t nStride, unsigned short v)
 {
-    return uAnyRow<16, 16, VRow>(pSrc, nStride, v, fNotEqual);
+    return uAnyRow<16, 16, VBooleanRow>(pSrc, nStride, v, fNotEqual);
 }
 
 } // namespace YSimd::YSIMD_LEVEL_NS

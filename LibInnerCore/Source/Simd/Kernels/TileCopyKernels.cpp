@@ -12,7 +12,7 @@ namespace
 
 // A tile row, or half of one where registers are 16 bytes wide.
 using VRow = TV<unsigned short, (nMoveBytes < 32 ? nMoveBytes : 32)>;
-constexpr int nRowLanes = sizeof(VRow) / 2;
+constexpr int nCopyRowLanes = sizeof(VRow) / 2;
 // One row of 16 lanes for the bounds (two registers below AVX2).
 using VBounds = TV<uint16_t, 32>;
 
@@ -68,7 +68,7 @@ inline uint16_t usMaxLane(VBounds v)
 void CopyTileOutU16(unsigned short* pDst, const unsigned short* pTile, int64_t iStride)
 {
     for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < 16; k += nRowLanes)
+        for (int k = 0; k < 16; k += nCopyRowLanes)
             StoreU(pRow(pDst, iStride, r) + k, vLoad<VRow>(pTile + 16 * r + k));
 }
 
@@ -121,7 +121,7 @@ void FillTileU16Strided(unsigned short* pDst, unsigned short usValue, int64_t iS
 {
     const VRow v = vSplat<VRow>(usValue);
     for (int r = 0; r < 16; ++r)
-        for (int k = 0; k < 16; k += nRowLanes)
+        for (int k = 0; k < 16; k += nCopyRowLanes)
             StoreU(pRow(pDst, iStride, r) + k, v);
 }
 
