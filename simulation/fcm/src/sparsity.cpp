@@ -2,6 +2,7 @@
 
 #include "quenta/util/logging.h"
 #include "quenta/util/text.h"
+#include "quenta/util/zeroed_vector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,77 +39,90 @@ std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
 
 // A counting sort by row of the items of num_groups groups of group_size items each: item i of
 // group g has the row row_of(g * group_size + i), and items of rows at or above num_rows are left
-// out. Each of a few chunks of groups counts its rows, the counts give every (row, chunk) its
-// first place, and each chunk hands its items their places in their order through
-// put(item, group, place). Returns the first place of every row and the end (num_rows + 1 entries).
-template <typename RowOf, typename Put>
+// out. Each of a few chunks of groups counts its rows (calling visit(group) for each of its
+// groups on the way), the counts give every (row, chunk) its first place, and each chunk hands
+// its items their places in their order through put(item, group, place). The passes share one
+// team. Returns the first place of every row and the end (num_rows + 1 entries).
+template <typename RowOf, typename Put, typename Visit>
 std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows,
-                                       const RowOf& row_of, const Put& put)
+                                       const RowOf& row_of, const Put& put, const Visit& visit)
 {
     const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
     const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
-    // places[c * num_rows + row]: the count of the row in chunk c, then its first place.
-    std::vector<std::size_t> places(static_cast<std::size_t>(chunks) * num_rows, 0);
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t i = groups_of(c) * group_size; i < groups_of(c + 1) * group_size; ++i)
-        {
-            const std::uint64_t row = row_of(i);
-            if (row < num_rows)
-            {
-                ++counts[row];
-            }
-        }
-    }
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
     // the sums give every block its first place, and each block hands out its places.
     const std::int64_t blocks = num_chunks(num_rows, 4, 512);
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
+    // places[c * num_rows + row]: the count of the row in chunk c, then its first place. Each
+    // chunk clears its own counts.
+    std::unique_ptr<std::size_t[]> places(new std::size_t[static_cast<std::size_t>(chunks) * num_rows]);
     std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
-#pragma omp parallel for schedule(static, 1) if (blocks > 1)
-    for (std::int64_t b = 0; b < blocks; ++b)
+    std::vector<std::size_t> row_firsts(num_rows + 1);
+#pragma omp parallel if (chunks > 1 || blocks > 1)
     {
-        std::size_t sum = 0;
+#pragma omp for schedule(static, 1)
         for (std::int64_t c = 0; c < chunks; ++c)
         {
-            const std::size_t* counts = places.data() + static_cast<std::size_t>(c) * num_rows;
-            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
-        }
-        block_places[static_cast<std::size_t>(b) + 1] = sum;
-    }
-    std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
-    std::vector<std::size_t> row_firsts(num_rows + 1);
-    row_firsts[num_rows] = block_places.back();
-#pragma omp parallel for schedule(static, 1) if (blocks > 1)
-    for (std::int64_t b = 0; b < blocks; ++b)
-    {
-        std::size_t place = block_places[static_cast<std::size_t>(b)];
-        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
-        {
-            row_firsts[row] = place;
-            for (std::int64_t c = 0; c < chunks; ++c)
+            std::size_t* counts = places.get() + static_cast<std::size_t>(c) * num_rows;
+            std::fill(counts, counts + num_rows, std::size_t(0));
+            for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
             {
-                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
-                const std::size_t count = entry;
-                entry = place;
-                place += count;
+                visit(g);
+                for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+                {
+                    const std::uint64_t row = row_of(i);
+                    if (row < num_rows)
+                    {
+                        ++counts[row];
+                    }
+                }
             }
         }
-    }
-#pragma omp parallel for schedule(static, 1) if (chunks > 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* next = places.data() + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+#pragma omp for schedule(static, 1)
+        for (std::int64_t b = 0; b < blocks; ++b)
         {
-            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+            std::size_t sum = 0;
+            for (std::int64_t c = 0; c < chunks; ++c)
             {
-                const std::uint64_t row = row_of(i);
-                if (row < num_rows)
+                const std::size_t* counts = places.get() + static_cast<std::size_t>(c) * num_rows;
+                sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
+            }
+            block_places[static_cast<std::size_t>(b) + 1] = sum;
+        }
+#pragma omp single
+        {
+            std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
+            row_firsts[num_rows] = block_places.back();
+        }
+#pragma omp for schedule(static, 1)
+        for (std::int64_t b = 0; b < blocks; ++b)
+        {
+            std::size_t place = block_places[static_cast<std::size_t>(b)];
+            for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
+            {
+                row_firsts[row] = place;
+                for (std::int64_t c = 0; c < chunks; ++c)
                 {
-                    put(i, g, next[row]++);
+                    std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+                    const std::size_t count = entry;
+                    entry = place;
+                    place += count;
+                }
+            }
+        }
+#pragma omp for schedule(static, 1)
+        for (std::int64_t c = 0; c < chunks; ++c)
+        {
+            std::size_t* next = places.get() + static_cast<std::size_t>(c) * num_rows;
+            for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+            {
+                for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+                {
+                    const std::uint64_t row = row_of(i);
+                    if (row < num_rows)
+                    {
+                        put(i, g, next[row]++);
+                    }
                 }
             }
         }
@@ -135,22 +149,21 @@ struct ElementRows
         // Room for every id: no pass over it, each place is written before it is read.
         const std::uint64_t* ids = map.begin();
         elements.reset(new std::uint32_t[num_elements * block]);
+        rows.reset(new std::uint64_t[num_elements * block]);
+        counts.reset(new std::uint32_t[num_elements]);
+        // Each element's sorted ids are made while its ids are counted.
         firsts = counting_sort(
             num_elements, block, num_rows, [&](std::size_t i) { return ids[i]; },
             [&](std::size_t, std::size_t element, std::size_t place)
-            { elements[place] = static_cast<std::uint32_t>(element); });
-        rows.reset(new std::uint64_t[num_elements * block]);
-        counts.reset(new std::uint32_t[num_elements]);
-#pragma omp parallel for schedule(static) if (num_elements >= 1024)
-        for (std::int64_t e = 0; e < static_cast<std::int64_t>(num_elements); ++e)
-        {
-            const auto element = static_cast<std::size_t>(e);
-            std::uint64_t* out = rows.get() + element * block;
-            std::uint64_t* end = std::copy_if(ids + element * block, ids + (element + 1) * block, out,
-                                              [&](std::uint64_t id) { return id < num_rows; });
-            std::sort(out, end);
-            counts[element] = static_cast<std::uint32_t>(end - out);
-        }
+            { elements[place] = static_cast<std::uint32_t>(element); },
+            [&](std::size_t element)
+            {
+                std::uint64_t* out = rows.get() + element * block;
+                std::uint64_t* end = std::copy_if(ids + element * block, ids + (element + 1) * block, out,
+                                                  [&](std::uint64_t id) { return id < num_rows; });
+                std::sort(out, end);
+                counts[element] = static_cast<std::uint32_t>(end - out);
+            });
     }
 
     // The ids below num_rows of the element at the place, from the first at or above from on.
@@ -255,17 +268,22 @@ void SparsityBuilder::add_coupling(util::Span<const std::uint64_t> rows,
 
 void SparsityBuilder::add_element_blocks(LocationMapView map)
 {
-    // The ids of whole elements only: those behind the last are no block's.
-    const auto size =
-        static_cast<std::int64_t>(map.num_elements() * map.num_fields() * map.num_element_ids());
-    std::uint64_t count = 0;
-#pragma omp parallel for schedule(static) reduction(+ : count) if (size > 65536)
-    for (std::int64_t i = 0; i < size; ++i)
-    {
-        count += map.begin()[i] != NoId ? 1 : 0;
-    }
-    num_block_couplings_ += count;
     element_maps_.push_back(map);
+}
+
+std::uint64_t SparsityBuilder::num_couplings() const
+{
+    // Counted when asked, so that collecting the blocks costs no pass over their ids. The ids of
+    // whole elements only: those behind the last are no block's.
+    std::uint64_t count = couplings_.size();
+    for (const LocationMapView& map : element_maps_)
+    {
+        const std::uint64_t* ids = map.begin();
+        count += static_cast<std::uint64_t>(
+            std::count_if(ids, ids + map.num_elements() * map.num_fields() * map.num_element_ids(),
+                          [](std::uint64_t id) { return id != NoId; }));
+    }
+    return count;
 }
 
 void SparsityBuilder::sort_couplings()
@@ -298,7 +316,8 @@ void SparsityBuilder::sort_couplings()
     std::vector<Coupling> sorted(size);
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
-        [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; });
+        [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; },
+        [](std::size_t) {});
     couplings_ = std::move(sorted);
 }
 
@@ -311,6 +330,20 @@ util::Span<const std::uint64_t> SparsityBuilder::columns_of(const Coupling& coup
 template <typename M>
 std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
 SparsityBuilder::crs_arrays(ConstrainedIds ids) const
+{
+    return crs_parts<M>(ids, nullptr);
+}
+
+template <typename M> M SparsityBuilder::crs_matrix(ConstrainedIds ids) const
+{
+    std::vector<double> values;
+    auto [row_offsets, columns] = crs_parts<M>(ids, &values);
+    return M(std::move(row_offsets), std::move(columns), std::move(values));
+}
+
+template <typename M>
+std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
+SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) const
 {
     const std::uint64_t num_free = ids.num_dofs;
     std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
@@ -372,6 +405,11 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
         const std::uint64_t* first = M::upper ? std::lower_bound(begin, end, row) : begin;
         return util::Span<const std::uint64_t>(first, static_cast<std::uint64_t>(end - first));
     };
+    // The many-chunk result: each chunk's columns follow those of the chunks before it.
+    std::vector<std::uint64_t> columns;
+    std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
+    std::size_t num_pieces = 0;
+    // One team merges, finds the group rows' columns, makes the result's room and copies.
 #pragma omp parallel if (chunks > 1)
     {
         std::vector<std::uint64_t> marks(num_free, NoId);
@@ -449,52 +487,90 @@ SparsityBuilder::crs_arrays(ConstrainedIds ids) const
                 row_offsets[row + 1] = out.size() - start;
             }
         }
+        if (!in_order)
+        {
+            // The other rows of the groups, from their leads (a lead of a lead where ids repeat
+            // in an element).
+#pragma omp for schedule(static)
+            for (std::int64_t r = 0; r < num_rows; ++r)
+            {
+                const auto row = static_cast<std::uint64_t>(r);
+                std::uint64_t lead = leads[row];
+                if (lead == row)
+                {
+                    continue;
+                }
+                while (leads[lead] != lead)
+                {
+                    lead = leads[lead];
+                }
+                const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
+                begins[row] = part.data();
+                row_offsets[row + 1] = part.size();
+            }
+#pragma omp single
+            {
+                for (std::int64_t c = 0; c < chunks; ++c)
+                {
+                    firsts[static_cast<std::size_t>(c) + 1] = std::accumulate(
+                        row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c)) + 1,
+                        row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c + 1)) + 1,
+                        firsts[static_cast<std::size_t>(c)]);
+                }
+                const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
+                columns.reserve(firsts.back());
+                util::advise_huge_pages(columns.data(), bytes);
+                if (values)
+                {
+                    values->reserve(firsts.back());
+                    util::advise_huge_pages(values->data(), bytes);
+                }
+                num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
+            }
+            // The team makes the pages present, then the columns and the values are zeroed at
+            // once on two threads (where there are two): the fills cannot be split.
+            const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
+#pragma omp for schedule(dynamic, 1)
+            for (std::int64_t i = 0; i < touches; ++i)
+            {
+                const auto piece = static_cast<std::size_t>(i);
+                void* data = piece < num_pieces ? static_cast<void*>(columns.data()) : values->data();
+                util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
+                                  num_pieces);
+            }
+            const int thread = omp_get_thread_num();
+            if (thread == 0)
+            {
+                columns.resize(firsts.back());
+            }
+            if (values && thread == (omp_get_num_threads() > 1 ? 1 : 0))
+            {
+                values->resize(firsts.back());
+            }
+#pragma omp barrier
+            // From its first place each chunk sums its rows' counts into their offsets and copies
+            // its rows' columns to their place.
+#pragma omp for schedule(dynamic, 1)
+            for (std::int64_t c = 0; c < chunks; ++c)
+            {
+                std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
+                for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                {
+                    const std::uint64_t count = row_offsets[row + 1];
+                    std::copy_n(begins[row], count, columns.begin() + static_cast<std::ptrdiff_t>(offset));
+                    offset += count;
+                    row_offsets[row + 1] = offset;
+                }
+            }
+        }
     }
     if (in_order)
     {
         std::partial_sum(row_offsets.begin(), row_offsets.end(), row_offsets.begin());
-        return {std::move(row_offsets), std::move(chunk_columns[0])};
-    }
-    // The other rows of the groups, from their leads (a lead of a lead where ids repeat in an
-    // element).
-#pragma omp parallel for schedule(static)
-    for (std::int64_t r = 0; r < num_rows; ++r)
-    {
-        const auto row = static_cast<std::uint64_t>(r);
-        std::uint64_t lead = leads[row];
-        if (lead == row)
+        columns = std::move(chunk_columns[0]);
+        if (values)
         {
-            continue;
-        }
-        while (leads[lead] != lead)
-        {
-            lead = leads[lead];
-        }
-        const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
-        begins[row] = part.data();
-        row_offsets[row + 1] = part.size();
-    }
-    // Each chunk's columns follow those of the chunks before it: from there each chunk sums its
-    // rows' counts into their offsets and copies its rows' columns to their place.
-    std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        firsts[static_cast<std::size_t>(c) + 1] =
-            std::accumulate(row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c)) + 1,
-                            row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c + 1)) + 1,
-                            firsts[static_cast<std::size_t>(c)]);
-    }
-    std::vector<std::uint64_t> columns = util::zeroed_vector<std::uint64_t>(firsts.back());
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
-        for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
-        {
-            const std::uint64_t count = row_offsets[row + 1];
-            std::copy_n(begins[row], count, columns.begin() + static_cast<std::ptrdiff_t>(offset));
-            offset += count;
-            row_offsets[row + 1] = offset;
+            *values = util::zeroed_vector<double>(columns.size());
         }
     }
     return {std::move(row_offsets), std::move(columns)};
@@ -504,6 +580,8 @@ template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
     SparsityBuilder::crs_arrays<CRSMatrixBase<0>>(ConstrainedIds) const;
 template std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
     SparsityBuilder::crs_arrays<CRSMatrixBase<1>>(ConstrainedIds) const;
+template CRSMatrixBase<0> SparsityBuilder::crs_matrix<CRSMatrixBase<0>>(ConstrainedIds) const;
+template CRSMatrixBase<1> SparsityBuilder::crs_matrix<CRSMatrixBase<1>>(ConstrainedIds) const;
 
 void add_element_self_coupling(LocationMapView map, SparsityBuilder& builder)
 {

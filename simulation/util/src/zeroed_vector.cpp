@@ -44,31 +44,45 @@ void advise_huge_pages(void* data, std::size_t bytes)
     }
 }
 
-void touch_pages_on_pool(void* data, std::size_t bytes)
+std::size_t num_touch_pieces(std::size_t bytes, int threads)
 {
-    const int threads = omp_get_max_threads();
-    if (bytes < min_touched_bytes || threads < 2 || omp_in_parallel())
+    if (bytes < min_touched_bytes || threads < 2)
     {
-        return;
+        return 0;
     }
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return std::min(bytes / page, static_cast<std::size_t>(threads) * 4);
+}
+
+void touch_pages(void* data, std::size_t bytes, std::size_t piece, std::size_t pieces)
+{
     const auto [begin, end] = whole_pages(data, bytes);
-    if (end <= begin)
+    if (end <= begin || piece >= pieces)
     {
         return;
     }
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t pages = (end - begin) / page;
-    const auto pieces =
-        static_cast<std::int64_t>(std::min<std::uintptr_t>(pages, std::uintptr_t(threads) * 4));
-#pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t i = 0; i < pieces; ++i)
+    const std::uintptr_t first = begin + pages * piece / pieces * page;
+    const std::uintptr_t last = begin + pages * (piece + 1) / pieces * page;
+    if (last > first)
     {
-        const std::uintptr_t first =
-            begin + pages * static_cast<std::uintptr_t>(i) / static_cast<std::uintptr_t>(pieces) * page;
-        const std::uintptr_t last =
-            begin + pages * static_cast<std::uintptr_t>(i + 1) / static_cast<std::uintptr_t>(pieces) * page;
         // A failure (an older system) leaves the faults to the fill.
         static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE));
+    }
+}
+
+void touch_pages_on_pool(void* data, std::size_t bytes)
+{
+    if (omp_in_parallel())
+    {
+        return;
+    }
+    const auto pieces = static_cast<std::int64_t>(num_touch_pieces(bytes, omp_get_max_threads()));
+#pragma omp parallel for schedule(dynamic, 1) if (pieces > 1)
+    for (std::int64_t i = 0; i < pieces; ++i)
+    {
+        touch_pages(data, bytes, static_cast<std::size_t>(i), static_cast<std::size_t>(pieces));
     }
 }
 

@@ -11,7 +11,6 @@
 #include "quenta/fcm/location_map.h"
 #include "quenta/fcm/no_id.h"
 #include "quenta/util/span.h"
-#include "quenta/util/zeroed_vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,8 +106,12 @@ public:
     template <typename M>
     std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>> crs_arrays(ConstrainedIds ids) const;
 
+    // The matrix of those arrays with zero values (the values are made on the pool alongside the
+    // columns). The couplings must be sorted.
+    template <typename M> M crs_matrix(ConstrainedIds ids) const;
+
     // The couplings, one per row of each call and per id of each element block that is not NoId.
-    std::uint64_t num_couplings() const { return couplings_.size() + num_block_couplings_; }
+    std::uint64_t num_couplings() const;
 
 private:
     struct Coupling
@@ -131,10 +134,14 @@ private:
 
     util::Span<const std::uint64_t> columns_of(const Coupling& coupling) const;
 
+    // The arrays of crs_arrays, and zero values for them where values is not null.
+    template <typename M>
+    std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
+    crs_parts(ConstrainedIds ids, std::vector<double>* values) const;
+
     std::vector<std::uint64_t> pool_;
     std::vector<Coupling> couplings_;
     std::vector<LocationMapView> element_maps_;
-    std::uint64_t num_block_couplings_ = 0;
 };
 
 // One coupling per id of every element with the element's whole id block (spans into the map,
@@ -144,9 +151,7 @@ SparsityBuilder get_element_self_coupling(LocationMapView map);
 
 template <typename M> M allocate_matrix(const SparsityBuilder& builder, ConstrainedIds ids)
 {
-    auto [row_offsets, columns] = builder.crs_arrays<M>(ids);
-    std::vector<double> values = util::zeroed_vector<double>(columns.size());
-    return M(std::move(row_offsets), std::move(columns), std::move(values));
+    return builder.crs_matrix<M>(ids);
 }
 
 // Warns on the developer log how many stored values are exactly zero (entries nothing was added to).

@@ -16,6 +16,14 @@ namespace quenta::util
 // small ranges or where the system lacks it).
 void advise_huge_pages(void* data, std::size_t bytes);
 
+// The pieces in which a team of threads makes the pages of bytes present: none for small ranges
+// or a thread alone.
+std::size_t num_touch_pieces(std::size_t bytes, int threads);
+
+// Makes piece piece of pieces of the pages wholly inside [data, data + bytes) present and writable
+// without writing them (for the threads of a team, one piece each; a hint as below).
+void touch_pages(void* data, std::size_t bytes, std::size_t piece, std::size_t pieces);
+
 // Makes the pages wholly inside [data, data + bytes) present and writable, in pieces on the
 // pool's threads, without writing them (a hint: nothing happens for small ranges, on one thread,
 // inside a parallel region, or where the system lacks it).
