@@ -9,7 +9,9 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace quenta::fcm
@@ -40,6 +42,18 @@ struct PlainAdd
 {
     void operator()(double& target, double value) const { target += value; }
 };
+
+// Waits for another thread's range: a short spin, then the core goes to others.
+void wait_until_done(const std::atomic<std::uint8_t>& done)
+{
+    for (int spins = 0; done.load(std::memory_order_acquire) == 0; ++spins)
+    {
+        if (spins >= 64)
+        {
+            std::this_thread::yield();
+        }
+    }
+}
 
 // The 32-bit signed loop counter of the element loop bounds the element count.
 constexpr std::uint64_t max_elements = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -252,9 +266,27 @@ public:
         }
     }
 
+    static std::uint64_t colour(std::uint64_t range)
+    {
+        return range % num_colours;
+    }
+
     std::uint64_t num_ranges() const
     {
         return begins_.empty() ? 0 : begins_.size() - 1;
+    }
+    // The i-th range when those of colour 0 come first, then those of colour 1, and so on.
+    std::uint64_t in_colour_order(std::uint64_t i) const
+    {
+        const std::uint64_t count = num_ranges();
+        std::uint64_t colour = 0;
+        for (std::uint64_t size = (count + num_colours - 1) / num_colours; i >= size;
+             size = (count - colour + num_colours - 1) / num_colours)
+        {
+            i -= size;
+            ++colour;
+        }
+        return colour + i * num_colours;
     }
     std::uint64_t begin(std::uint64_t range) const
     {
@@ -308,6 +340,14 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         threads > 1 && !omp_in_parallel() ? ScatterRanges(map, num_written) : ScatterRanges();
     const std::uint64_t num_ranges = ranges.num_ranges();
     const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
+    // The ranges handed out so far, and which are done.
+    std::atomic<std::uint64_t> next_range = 0;
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> done(
+        new std::atomic<std::uint8_t>[by_ranges ? num_ranges : 0]);
+    for (std::uint64_t range = 0; by_ranges && range < num_ranges; ++range)
+    {
+        done[range].store(0, std::memory_order_relaxed);
+    }
 
 #pragma omp parallel
     {
@@ -335,20 +375,32 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         };
         if (by_ranges)
         {
-            for (std::uint64_t colour = 0; colour < ScatterRanges::num_colours; ++colour)
+            // Threads take the ranges in colour order, and each range waits for the ranges next
+            // to it (the only ones that may share its ids) of earlier colours. Every id gets its
+            // adds in the order of colours, as with a barrier after each colour, without waiting
+            // for a colour's slowest range. A range only waits for ranges taken before it, so
+            // every wait ends.
+            for (std::uint64_t i = next_range.fetch_add(1, std::memory_order_relaxed); i < num_ranges;
+                 i = next_range.fetch_add(1, std::memory_order_relaxed))
             {
-                const auto colour_ranges = static_cast<std::int64_t>(
-                    (num_ranges - colour + ScatterRanges::num_colours - 1) / ScatterRanges::num_colours);
-#pragma omp for schedule(dynamic, 1)
-                for (std::int64_t i = 0; i < colour_ranges; ++i)
+                const std::uint64_t range = ranges.in_colour_order(i);
+                for (std::uint64_t d = 1; d < ScatterRanges::num_colours; ++d)
                 {
-                    const std::uint64_t range =
-                        colour + static_cast<std::uint64_t>(i) * ScatterRanges::num_colours;
-                    for (std::uint64_t element = ranges.begin(range); element < ranges.end(range); ++element)
+                    if (range >= d && ScatterRanges::colour(range - d) < ScatterRanges::colour(range))
                     {
-                        add_element(element, PlainAdd{});
+                        wait_until_done(done[range - d]);
+                    }
+                    if (range + d < num_ranges &&
+                        ScatterRanges::colour(range + d) < ScatterRanges::colour(range))
+                    {
+                        wait_until_done(done[range + d]);
                     }
                 }
+                for (std::uint64_t element = ranges.begin(range); element < ranges.end(range); ++element)
+                {
+                    add_element(element, PlainAdd{});
+                }
+                done[range].store(1, std::memory_order_release);
             }
         }
         else
