@@ -48,6 +48,10 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
                                        const RowOf& row_of, const Put& put, const Visit& visit)
 {
     const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
+    if (chunks == 0)
+    {
+        return std::vector<std::size_t>(num_rows + 1, 0);
+    }
     const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
     // the sums give every block its first place, and each block hands out its places.
@@ -561,6 +565,13 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                     offset += count;
                     row_offsets[row + 1] = offset;
                 }
+            }
+            // The buffers go back on every thread at once (a group row's columns may lie in an
+            // earlier chunk's buffer, so only once every chunk is copied).
+#pragma omp for schedule(static)
+            for (std::int64_t c = 0; c < chunks; ++c)
+            {
+                std::vector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
             }
         }
     }
