@@ -195,10 +195,15 @@ class ScatterRanges
 public:
     static constexpr std::uint64_t num_colours = 4;
 
-    ScatterRanges() = default;
+    // At most this many ranges of num_elements elements.
+    static std::uint64_t max_ranges(std::uint64_t num_elements)
+    {
+        return num_elements / min_range(num_elements) + 1;
+    }
 
-    // Ids below num_written are the ones the scatter writes.
-    ScatterRanges(LocationMapView map, std::uint64_t num_written)
+    // Cuts the ranges of the map's elements; ids below num_written are the ones the scatter
+    // writes. Called by every thread of a team, which share the passes over the elements.
+    void cut(LocationMapView map, std::uint64_t num_written)
     {
         const std::uint64_t num_elements = map.num_elements();
         const auto count = static_cast<std::int64_t>(num_elements);
@@ -208,61 +213,67 @@ public:
         }
         // The first element of every written id, then the first element that shares an id with
         // each element (at most the element itself).
-        std::vector<std::uint32_t> first(num_written, std::numeric_limits<std::uint32_t>::max());
-        std::vector<std::uint32_t> reach(num_elements);
-#pragma omp parallel
+#pragma omp single
         {
+            first_.assign(num_written, std::numeric_limits<std::uint32_t>::max());
+            reach_.resize(num_elements);
+        }
 #pragma omp for schedule(static)
-            for (std::int64_t e = 0; e < count; ++e)
+        for (std::int64_t e = 0; e < count; ++e)
+        {
+            const auto element = static_cast<std::uint32_t>(e);
+            for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
             {
-                const auto element = static_cast<std::uint32_t>(e);
-                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                if (id < num_written)
                 {
-                    if (id < num_written)
+                    std::atomic_ref<std::uint32_t> ref(first_[id]);
+                    std::uint32_t current = ref.load(std::memory_order_relaxed);
+                    while (element < current &&
+                           !ref.compare_exchange_weak(current, element, std::memory_order_relaxed))
                     {
-                        std::atomic_ref<std::uint32_t> ref(first[id]);
-                        std::uint32_t current = ref.load(std::memory_order_relaxed);
-                        while (element < current &&
-                               !ref.compare_exchange_weak(current, element, std::memory_order_relaxed))
-                        {
-                        }
                     }
                 }
             }
+        }
 #pragma omp for schedule(static)
-            for (std::int64_t e = 0; e < count; ++e)
+        for (std::int64_t e = 0; e < count; ++e)
+        {
+            auto lowest = static_cast<std::uint32_t>(e);
+            for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
             {
-                auto lowest = static_cast<std::uint32_t>(e);
-                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                if (id < num_written)
                 {
-                    if (id < num_written)
-                    {
-                        lowest = std::min(lowest, first[id]);
-                    }
+                    lowest = std::min(lowest, first_[id]);
                 }
-                reach[static_cast<std::size_t>(e)] = lowest;
             }
+            reach_[static_cast<std::size_t>(e)] = lowest;
         }
-        // reach[e] becomes the lowest reach of the elements from e on (it never decreases).
-        for (std::size_t e = num_elements - 1; e-- > 0;)
+#pragma omp single
         {
-            reach[e] = std::min(reach[e], reach[e + 1]);
-        }
-        const std::uint64_t min_range = std::max<std::uint64_t>(num_elements / 512, 16);
-        begins_.push_back(0);
-        std::uint64_t cut = 0;
-        while (begins_.back() < num_elements)
-        {
-            // The range that starts here and all behind it reach no range num_colours - 1 or
-            // more places before.
-            const std::size_t j = begins_.size();
-            const std::uint64_t bound = j + 1 >= num_colours ? begins_[j + 1 - num_colours] : 0;
-            cut = std::max(cut, begins_.back() + 1);
-            while (cut < num_elements && reach[cut] < bound)
+            std::vector<std::uint32_t>& reach = reach_;
+            // reach[e] becomes the lowest reach of the elements from e on (it never decreases).
+            for (std::size_t e = num_elements - 1; e-- > 0;)
             {
-                ++cut;
+                reach[e] = std::min(reach[e], reach[e + 1]);
             }
-            begins_.push_back(std::min(std::max(cut, begins_.back() + min_range), num_elements));
+            const std::uint64_t shortest = min_range(num_elements);
+            begins_.push_back(0);
+            std::uint64_t cut = 0;
+            while (begins_.back() < num_elements)
+            {
+                // The range that starts here and all behind it reach no range num_colours - 1 or
+                // more places before.
+                const std::size_t j = begins_.size();
+                const std::uint64_t bound = j + 1 >= num_colours ? begins_[j + 1 - num_colours] : 0;
+                cut = std::max(cut, begins_.back() + 1);
+                while (cut < num_elements && reach[cut] < bound)
+                {
+                    ++cut;
+                }
+                begins_.push_back(std::min(std::max(cut, begins_.back() + shortest), num_elements));
+            }
+            std::vector<std::uint32_t>().swap(first_);
+            std::vector<std::uint32_t>().swap(reach_);
         }
     }
 
@@ -298,7 +309,15 @@ public:
     }
 
 private:
+    static std::uint64_t min_range(std::uint64_t num_elements)
+    {
+        return std::max<std::uint64_t>(num_elements / 512, 16);
+    }
+
     std::vector<std::uint64_t> begins_;
+    // Scratch of the cut.
+    std::vector<std::uint32_t> first_;
+    std::vector<std::uint32_t> reach_;
 };
 
 } // namespace
@@ -333,18 +352,17 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     FirstException failure;
 
     // A team of its own (not inside another) scatters by element ranges with plain adds where
-    // the ids leave enough ranges for every thread in each colour; otherwise with atomics.
+    // the ids leave enough ranges for every thread in each colour; otherwise with atomics. The
+    // team cuts the ranges itself.
     const int threads = omp_get_max_threads();
     const std::uint64_t num_written = system.rhs.size() > num_free ? system.rhs.size() : num_free;
-    const ScatterRanges ranges =
-        threads > 1 && !omp_in_parallel() ? ScatterRanges(map, num_written) : ScatterRanges();
-    const std::uint64_t num_ranges = ranges.num_ranges();
-    const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
+    const bool team = threads > 1 && !omp_in_parallel();
+    ScatterRanges ranges;
     // The ranges handed out so far, and which are done.
     std::atomic<std::uint64_t> next_range = 0;
-    const std::unique_ptr<std::atomic<std::uint8_t>[]> done(
-        new std::atomic<std::uint8_t>[by_ranges ? num_ranges : 0]);
-    for (std::uint64_t range = 0; by_ranges && range < num_ranges; ++range)
+    const std::uint64_t room = team ? ScatterRanges::max_ranges(num_elements) : 0;
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> done(new std::atomic<std::uint8_t>[room]);
+    for (std::uint64_t range = 0; range < room; ++range)
     {
         done[range].store(0, std::memory_order_relaxed);
     }
@@ -354,6 +372,12 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         std::vector<double> element_matrix(n * n);
         std::vector<double> element_vector(n);
         ScatterBuffers buffers;
+        if (team)
+        {
+            ranges.cut(map, num_written);
+        }
+        const std::uint64_t num_ranges = ranges.num_ranges();
+        const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
         const auto add_element = [&](std::uint64_t element, auto add)
         {
             if (failure.raised())
