@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <omp.h>
 #include <random>
@@ -99,6 +100,46 @@ TEST(Sparsity, ElementBlocksCollectedOnManyThreadsAfterOtherCouplingsMatchBruteF
         const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {num_free});
         omp_set_num_threads(before);
         EXPECT_EQ(rows_of(full), expected) << threads << " threads";
+    }
+}
+
+TEST(Sparsity, LargePatternOfEveryTeamMatchesBruteForceWithZeroValues)
+{
+    // Columns and values of several MiB, which a team makes present and zeroes on two threads
+    // at once while it copies the merged rows: every team size gives the one-thread arrays, the
+    // brute-force rows and only zero values.
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t flat = 0; flat < 36 * 36 * 36; ++flat)
+        if (flat % 13 != 5)
+            active.push_back(flat);
+    const auto domain_grid = grid_of<3>({36, 36, 36}, active);
+    LocationMap map(domain_grid.num_elements(), 1, num_element_nodes<3>(1));
+    make_location_map(domain_grid, 1, map.view(), 0);
+    const std::uint64_t num_free = map.num_ids() - 100;
+    map.set_num_dofs(num_free);
+    SparsityBuilder builder = get_element_self_coupling(map.view());
+    builder.sort_couplings();
+    const auto expected = brute_force(map.view(), num_free, true);
+    std::vector<std::uint64_t> serial_offsets, serial_columns;
+    for (const int threads : {1, 3, 8})
+    {
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const auto upper = allocate_matrix<CRSMatrixBase<1>>(builder, {num_free});
+        omp_set_num_threads(before);
+        ASSERT_GT(upper.num_nonzeros() * sizeof(double), std::size_t(4) << 20);
+        EXPECT_EQ(rows_of(upper), expected) << threads << " threads";
+        EXPECT_TRUE(
+            std::all_of(upper.values().begin(), upper.values().end(), [](double v) { return v == 0.0; }))
+            << threads << " threads";
+        EXPECT_EQ(upper.values().size(), upper.num_nonzeros());
+        if (threads == 1)
+        {
+            serial_offsets = upper.row_offsets();
+            serial_columns = upper.columns();
+        }
+        EXPECT_EQ(upper.row_offsets(), serial_offsets) << threads << " threads";
+        EXPECT_EQ(upper.columns(), serial_columns) << threads << " threads";
     }
 }
 
