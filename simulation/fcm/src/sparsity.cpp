@@ -37,20 +37,31 @@ std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
     return size * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
 }
 
+// The scratch of a counting sort that a team shares.
+struct CountingScratch
+{
+    std::unique_ptr<std::size_t[]> places;
+    std::vector<std::size_t> block_places;
+};
+
 // A counting sort by row of the items of num_groups groups of group_size items each: item i of
 // group g has the row row_of(g * group_size + i), and items of rows at or above num_rows are left
 // out. Each of a few chunks of groups counts its rows (calling visit(group) for each of its
 // groups on the way), the counts give every (row, chunk) its first place, and each chunk hands
-// its items their places in their order through put(item, group, place). The passes share one
-// team. Returns the first place of every row and the end (num_rows + 1 entries).
+// its items their places in their order through put(item, group, place). Writes the first place
+// of every row and the end (num_rows + 1 entries) to row_firsts. Called by every thread of a team
+// (or by one thread outside any), which share the passes; it ends at a barrier.
 template <typename RowOf, typename Put, typename Visit>
-std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows,
-                                       const RowOf& row_of, const Put& put, const Visit& visit)
+void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows, const RowOf& row_of,
+                   const Put& put, const Visit& visit, std::vector<std::size_t>& row_firsts,
+                   CountingScratch& scratch)
 {
     const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
     if (chunks == 0)
     {
-        return std::vector<std::size_t>(num_rows + 1, 0);
+#pragma omp single
+        row_firsts.assign(num_rows + 1, 0);
+        return;
     }
     const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
@@ -59,15 +70,19 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
     // places[c * num_rows + row]: the count of the row in chunk c, then its first place. Each
     // chunk clears its own counts.
-    std::unique_ptr<std::size_t[]> places(new std::size_t[static_cast<std::size_t>(chunks) * num_rows]);
-    std::vector<std::size_t> block_places(static_cast<std::size_t>(blocks) + 1, 0);
-    std::vector<std::size_t> row_firsts(num_rows + 1);
-#pragma omp parallel if (chunks > 1 || blocks > 1)
+#pragma omp single
+    {
+        scratch.places.reset(new std::size_t[static_cast<std::size_t>(chunks) * num_rows]);
+        scratch.block_places.assign(static_cast<std::size_t>(blocks) + 1, 0);
+        row_firsts.resize(num_rows + 1);
+    }
+    std::size_t* const places = scratch.places.get();
+    std::vector<std::size_t>& block_places = scratch.block_places;
     {
 #pragma omp for schedule(static, 1)
         for (std::int64_t c = 0; c < chunks; ++c)
         {
-            std::size_t* counts = places.get() + static_cast<std::size_t>(c) * num_rows;
+            std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
             std::fill(counts, counts + num_rows, std::size_t(0));
             for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
             {
@@ -88,7 +103,7 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
             std::size_t sum = 0;
             for (std::int64_t c = 0; c < chunks; ++c)
             {
-                const std::size_t* counts = places.get() + static_cast<std::size_t>(c) * num_rows;
+                const std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
                 sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
             }
             block_places[static_cast<std::size_t>(b) + 1] = sum;
@@ -117,7 +132,7 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
 #pragma omp for schedule(static, 1)
         for (std::int64_t c = 0; c < chunks; ++c)
         {
-            std::size_t* next = places.get() + static_cast<std::size_t>(c) * num_rows;
+            std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
             for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
             {
                 for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
@@ -131,7 +146,6 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
             }
         }
     }
-    return row_firsts;
 }
 
 // The elements of every row below num_rows of a map's element blocks, in element order, and
@@ -139,8 +153,8 @@ std::vector<std::size_t> counting_sort(std::size_t num_groups, std::size_t group
 // its own id on without looking at the others).
 struct ElementRows
 {
-    ElementRows(LocationMapView map_, std::uint64_t num_rows)
-        : map(map_), block(map.num_fields() * map.num_element_ids())
+    // A map of at most 2^32 - 1 elements.
+    explicit ElementRows(LocationMapView map_) : map(map_), block(map.num_fields() * map.num_element_ids())
     {
         const std::uint64_t num_elements = map.num_elements();
         if (num_elements > std::numeric_limits<std::uint32_t>::max())
@@ -150,24 +164,36 @@ struct ElementRows
                                                    "map, not ",
                                                    num_elements));
         }
+    }
+
+    // Lists the map's rows below num_rows. Called by every thread of a team (or by one thread
+    // outside any), which share the passes; it ends at a barrier.
+    void fill(std::uint64_t num_rows, CountingScratch& scratch)
+    {
+        const std::uint64_t num_elements = map.num_elements();
+        const std::size_t size = block;
         // Room for every id: no pass over it, each place is written before it is read.
+#pragma omp single
+        {
+            elements.reset(new std::uint32_t[num_elements * size]);
+            rows.reset(new std::uint64_t[num_elements * size]);
+            counts.reset(new std::uint32_t[num_elements]);
+        }
         const std::uint64_t* ids = map.begin();
-        elements.reset(new std::uint32_t[num_elements * block]);
-        rows.reset(new std::uint64_t[num_elements * block]);
-        counts.reset(new std::uint32_t[num_elements]);
         // Each element's sorted ids are made while its ids are counted.
-        firsts = counting_sort(
-            num_elements, block, num_rows, [&](std::size_t i) { return ids[i]; },
+        counting_sort(
+            num_elements, size, num_rows, [&](std::size_t i) { return ids[i]; },
             [&](std::size_t, std::size_t element, std::size_t place)
             { elements[place] = static_cast<std::uint32_t>(element); },
             [&](std::size_t element)
             {
-                std::uint64_t* out = rows.get() + element * block;
-                std::uint64_t* end = std::copy_if(ids + element * block, ids + (element + 1) * block, out,
+                std::uint64_t* out = rows.get() + element * size;
+                std::uint64_t* end = std::copy_if(ids + element * size, ids + (element + 1) * size, out,
                                                   [&](std::uint64_t id) { return id < num_rows; });
                 std::sort(out, end);
                 counts[element] = static_cast<std::uint32_t>(end - out);
-            });
+            },
+            firsts, scratch);
     }
 
     // The ids below num_rows of the element at the place, from the first at or above from on.
@@ -318,10 +344,13 @@ void SparsityBuilder::sort_couplings()
         return;
     }
     std::vector<Coupling> sorted(size);
+    std::vector<std::size_t> firsts;
+    CountingScratch scratch;
+#pragma omp parallel if (chunks > 1)
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
         [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; },
-        [](std::size_t) {});
+        [](std::size_t) {}, firsts, scratch);
     couplings_ = std::move(sorted);
 }
 
@@ -375,13 +404,14 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
     {
         coupling_firsts[next_row] = size;
     }
-    // The elements of every free row, per map.
+    // The elements of every free row, per map (listed by the merge's team).
     std::vector<ElementRows> element_rows;
     element_rows.reserve(element_maps_.size());
     for (const LocationMapView& map : element_maps_)
     {
-        element_rows.emplace_back(map, num_free);
+        element_rows.emplace_back(map);
     }
+    CountingScratch scratch;
 
     const RowGroups groups(element_rows, coupling_firsts);
 
@@ -413,9 +443,14 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
     std::vector<std::uint64_t> columns;
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     std::size_t num_pieces = 0;
-    // One team merges, finds the group rows' columns, makes the result's room and copies.
+    // One team lists the rows' elements, merges, finds the group rows' columns, makes the result's
+    // room and copies.
 #pragma omp parallel if (chunks > 1)
     {
+        for (ElementRows& rows : element_rows)
+        {
+            rows.fill(num_free, scratch);
+        }
         std::vector<std::uint64_t> marks(num_free, NoId);
 #pragma omp for schedule(dynamic, 1)
         for (std::int64_t c = 0; c < chunks; ++c)
