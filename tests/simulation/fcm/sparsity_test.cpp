@@ -47,6 +47,20 @@ template <typename M> std::vector<std::set<std::uint64_t>> rows_of(const M& matr
     return rows;
 }
 
+// The p = 1 location map of a grid without the cells whose flat index is rest modulo modulus.
+LocationMap map_with_holes(const std::array<std::uint64_t, 3>& cells, std::uint64_t modulus,
+                           std::uint64_t rest, std::uint64_t fields)
+{
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t flat = 0; flat < cells[0] * cells[1] * cells[2]; ++flat)
+        if (flat % modulus != rest)
+            active.push_back(flat);
+    const auto domain_grid = grid_of<3>(cells, active);
+    LocationMap map(domain_grid.num_elements(), fields, num_element_nodes<3>(1));
+    make_location_map(domain_grid, 1, map.view(), 0);
+    return map;
+}
+
 TEST(Sparsity, ElementSelfCouplingMatchesBruteForce)
 {
     // Elements sharing ids, constrained ids and a NoId entry.
@@ -73,13 +87,7 @@ TEST(Sparsity, ElementBlocksCollectedOnManyThreadsAfterOtherCouplingsMatchBruteF
 {
     // Enough elements for many chunks, holes in the grid, NoId entries, and a coupling added
     // before the blocks: the pattern is the brute-force union on one thread and on four.
-    std::vector<std::uint64_t> active;
-    for (std::uint64_t flat = 0; flat < 14 * 13 * 12; ++flat)
-        if (flat % 7 != 3)
-            active.push_back(flat);
-    const auto domain_grid = grid_of<3>({14, 13, 12}, active);
-    LocationMap map(domain_grid.num_elements(), 2, num_element_nodes<3>(1));
-    make_location_map(domain_grid, 1, map.view(), 0);
+    LocationMap map = map_with_holes({14, 13, 12}, 7, 3, 2);
     const std::uint64_t num_free = map.num_ids() - 40;
     for (std::uint64_t k = 0; k < 60; ++k)
         map.begin()[k * 97 % map.view().size()] = NoId;
@@ -108,13 +116,7 @@ TEST(Sparsity, LargePatternOfEveryTeamMatchesBruteForceWithZeroValues)
     // Columns and values of several MiB, which a team makes present and zeroes on two threads
     // at once while it copies the merged rows: every team size gives the one-thread arrays, the
     // brute-force rows and only zero values.
-    std::vector<std::uint64_t> active;
-    for (std::uint64_t flat = 0; flat < 36 * 36 * 36; ++flat)
-        if (flat % 13 != 5)
-            active.push_back(flat);
-    const auto domain_grid = grid_of<3>({36, 36, 36}, active);
-    LocationMap map(domain_grid.num_elements(), 1, num_element_nodes<3>(1));
-    make_location_map(domain_grid, 1, map.view(), 0);
+    LocationMap map = map_with_holes({36, 36, 36}, 13, 5, 1);
     const std::uint64_t num_free = map.num_ids() - 100;
     map.set_num_dofs(num_free);
     SparsityBuilder builder = get_element_self_coupling(map.view());
