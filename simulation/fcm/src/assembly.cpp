@@ -201,8 +201,18 @@ public:
         return num_elements / min_range(num_elements) + 1;
     }
 
-    // Cuts the ranges of the map's elements; ids below num_written are the ones the scatter
-    // writes. Called by every thread of a team, which share the passes over the elements.
+    // Room for cutting the ranges of num_elements elements that write ids below num_written,
+    // made before the team starts (so that a failed allocation throws where it can be caught).
+    void make_room(std::uint64_t num_elements, std::uint64_t num_written)
+    {
+        first_.assign(num_written, std::numeric_limits<std::uint32_t>::max());
+        reach_.resize(num_elements);
+        begins_.reserve(max_ranges(num_elements) + 1);
+    }
+
+    // Cuts the ranges of the map's elements in the room made for them; ids below num_written are
+    // the ones the scatter writes. Called by every thread of a team, which share the passes over
+    // the elements.
     void cut(LocationMapView map, std::uint64_t num_written)
     {
         const std::uint64_t num_elements = map.num_elements();
@@ -213,11 +223,6 @@ public:
         }
         // The first element of every written id, then the first element that shares an id with
         // each element (at most the element itself).
-#pragma omp single
-        {
-            first_.assign(num_written, std::numeric_limits<std::uint32_t>::max());
-            reach_.resize(num_elements);
-        }
 #pragma omp for schedule(static)
         for (std::int64_t e = 0; e < count; ++e)
         {
@@ -358,6 +363,10 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     const std::uint64_t num_written = system.rhs.size() > num_free ? system.rhs.size() : num_free;
     const bool team = threads > 1 && !omp_in_parallel();
     ScatterRanges ranges;
+    if (team)
+    {
+        ranges.make_room(num_elements, num_written);
+    }
     // The ranges handed out so far, and which are done.
     std::atomic<std::uint64_t> next_range = 0;
     const std::uint64_t room = team ? ScatterRanges::max_ranges(num_elements) : 0;

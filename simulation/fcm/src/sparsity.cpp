@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -40,7 +41,25 @@ std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
 // The scratch of a counting sort that a team shares.
 struct CountingScratch
 {
+    // The places of a sort of num_items items into num_rows rows.
+    static std::size_t num_places(std::size_t num_items, std::size_t num_rows)
+    {
+        return static_cast<std::size_t>(num_chunks(num_items, 1, 4096)) * num_rows;
+    }
+
+    // Room for count places, made before a team starts (so that a failed allocation throws
+    // where it can be caught).
+    void reserve(std::size_t count)
+    {
+        if (count > size)
+        {
+            places.reset(new std::size_t[count]);
+            size = count;
+        }
+    }
+
     std::unique_ptr<std::size_t[]> places;
+    std::size_t size = 0;
     std::vector<std::size_t> block_places;
 };
 
@@ -72,7 +91,7 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
     // chunk clears its own counts.
 #pragma omp single
     {
-        scratch.places.reset(new std::size_t[static_cast<std::size_t>(chunks) * num_rows]);
+        scratch.reserve(static_cast<std::size_t>(chunks) * num_rows);
         scratch.block_places.assign(static_cast<std::size_t>(blocks) + 1, 0);
         row_firsts.resize(num_rows + 1);
     }
@@ -154,7 +173,10 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
 struct ElementRows
 {
     // A map of at most 2^32 - 1 elements.
-    explicit ElementRows(LocationMapView map_) : map(map_), block(map.num_fields() * map.num_element_ids())
+    // The room for the rows below num_rows of a map of at most 2^32 - 1 elements, and for the
+    // scratch of their sort.
+    ElementRows(LocationMapView map_, std::uint64_t num_rows, CountingScratch& scratch)
+        : map(map_), block(map.num_fields() * map.num_element_ids()), firsts(num_rows + 1, 0)
     {
         const std::uint64_t num_elements = map.num_elements();
         if (num_elements > std::numeric_limits<std::uint32_t>::max())
@@ -164,6 +186,11 @@ struct ElementRows
                                                    "map, not ",
                                                    num_elements));
         }
+        // Room for every id: no pass over it, each place is written before it is read.
+        elements.reset(new std::uint32_t[num_elements * block]);
+        rows.reset(new std::uint64_t[num_elements * block]);
+        counts.reset(new std::uint32_t[num_elements]);
+        scratch.reserve(CountingScratch::num_places(num_elements * block, num_rows));
     }
 
     // Lists the map's rows below num_rows. Called by every thread of a team (or by one thread
@@ -172,13 +199,6 @@ struct ElementRows
     {
         const std::uint64_t num_elements = map.num_elements();
         const std::size_t size = block;
-        // Room for every id: no pass over it, each place is written before it is read.
-#pragma omp single
-        {
-            elements.reset(new std::uint32_t[num_elements * size]);
-            rows.reset(new std::uint64_t[num_elements * size]);
-            counts.reset(new std::uint32_t[num_elements]);
-        }
         const std::uint64_t* ids = map.begin();
         // Each element's sorted ids are made while its ids are counted.
         counting_sort(
@@ -344,8 +364,9 @@ void SparsityBuilder::sort_couplings()
         return;
     }
     std::vector<Coupling> sorted(size);
-    std::vector<std::size_t> firsts;
+    std::vector<std::size_t> firsts(static_cast<std::size_t>(max_row) + 2);
     CountingScratch scratch;
+    scratch.reserve(CountingScratch::num_places(size, static_cast<std::size_t>(max_row) + 1));
 #pragma omp parallel if (chunks > 1)
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
@@ -405,13 +426,13 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         coupling_firsts[next_row] = size;
     }
     // The elements of every free row, per map (listed by the merge's team).
+    CountingScratch scratch;
     std::vector<ElementRows> element_rows;
     element_rows.reserve(element_maps_.size());
     for (const LocationMapView& map : element_maps_)
     {
-        element_rows.emplace_back(map);
+        element_rows.emplace_back(map, num_free, scratch);
     }
-    CountingScratch scratch;
 
     const RowGroups groups(element_rows, coupling_firsts);
 
@@ -443,6 +464,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
     std::vector<std::uint64_t> columns;
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     std::size_t num_pieces = 0;
+    std::exception_ptr room_failure;
     // One team lists the rows' elements, merges, finds the group rows' columns, makes the result's
     // room and copies.
 #pragma omp parallel if (chunks > 1)
@@ -548,6 +570,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 row_offsets[row + 1] = part.size();
             }
 #pragma omp single
+            try
             {
                 for (std::int64_t c = 0; c < chunks; ++c)
                 {
@@ -566,39 +589,48 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 }
                 num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
             }
-            // The team makes the pages present, then the columns and the values are zeroed at
-            // once on two threads (where there are two): the fills cannot be split.
-            const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
+            catch (...)
+            {
+                // Rethrown after the team; every thread sees it after the barrier and skips the copy.
+                room_failure = std::current_exception();
+            }
+            if (!room_failure)
+            {
+                // The team makes the pages present, then the columns and the values are zeroed at
+                // once on two threads (where there are two): the fills cannot be split.
+                const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
 #pragma omp for schedule(dynamic, 1)
-            for (std::int64_t i = 0; i < touches; ++i)
-            {
-                const auto piece = static_cast<std::size_t>(i);
-                void* data = piece < num_pieces ? static_cast<void*>(columns.data()) : values->data();
-                util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
-                                  num_pieces);
-            }
-            const int thread = omp_get_thread_num();
-            if (thread == 0)
-            {
-                columns.resize(firsts.back());
-            }
-            if (values && thread == (omp_get_num_threads() > 1 ? 1 : 0))
-            {
-                values->resize(firsts.back());
-            }
-#pragma omp barrier
-            // From its first place each chunk sums its rows' counts into their offsets and copies
-            // its rows' columns to their place.
-#pragma omp for schedule(dynamic, 1)
-            for (std::int64_t c = 0; c < chunks; ++c)
-            {
-                std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
-                for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                for (std::int64_t i = 0; i < touches; ++i)
                 {
-                    const std::uint64_t count = row_offsets[row + 1];
-                    std::copy_n(begins[row], count, columns.begin() + static_cast<std::ptrdiff_t>(offset));
-                    offset += count;
-                    row_offsets[row + 1] = offset;
+                    const auto piece = static_cast<std::size_t>(i);
+                    void* data = piece < num_pieces ? static_cast<void*>(columns.data()) : values->data();
+                    util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
+                                      num_pieces);
+                }
+                const int thread = omp_get_thread_num();
+                if (thread == 0)
+                {
+                    columns.resize(firsts.back());
+                }
+                if (values && thread == (omp_get_num_threads() > 1 ? 1 : 0))
+                {
+                    values->resize(firsts.back());
+                }
+#pragma omp barrier
+                // From its first place each chunk sums its rows' counts into their offsets and copies
+                // its rows' columns to their place.
+#pragma omp for schedule(dynamic, 1)
+                for (std::int64_t c = 0; c < chunks; ++c)
+                {
+                    std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
+                    for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                    {
+                        const std::uint64_t count = row_offsets[row + 1];
+                        std::copy_n(begins[row], count,
+                                    columns.begin() + static_cast<std::ptrdiff_t>(offset));
+                        offset += count;
+                        row_offsets[row + 1] = offset;
+                    }
                 }
             }
             // The buffers go back on every thread at once (a group row's columns may lie in an
@@ -609,6 +641,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 std::vector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
             }
         }
+    }
+    if (room_failure)
+    {
+        std::rethrow_exception(room_failure);
     }
     if (in_order)
     {
