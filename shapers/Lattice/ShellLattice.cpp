@@ -32,7 +32,7 @@ constexpr uint32_t nFlagUnplaced = 2;
 // Nodes a run may make before subdivision: beyond this a repeat count is taken as a mistake.
 constexpr double dMaxPlannedNodes = 5e7;
 
-template <typename V> V vecUnit(V v)
+template <typename V> V vecUnitOrSame(V v)
 {
     const float f = v.rLength();
     return (f == 0 || f == 1) ? v : v / f;
@@ -173,7 +173,7 @@ CShellLattice::SWallDepthTable CShellLattice::oWallDepthTable(size_t nRunStart, 
             V2 vecSum(0, 0);
             for (int o = -3; o <= 3; ++o)
                 vecSum += aKept[size_t((int64_t(l) + o + int64_t(d) * 4) % int64_t(d))]->vecNormal2D;
-            oTable.aNormals[l] = vecUnit(vecSum);
+            oTable.aNormals[l] = vecUnitOrSame(vecSum);
         }
         oTable.aKnots[l] = aKept[l]->fArcLength;
     }
@@ -216,7 +216,7 @@ bool CShellLattice::bWallSampleAt(unsigned int nContour, float u, float v, TY2Ve
     const int i = std::clamp(int(std::floor(f)), 0, 16);
     const int j = std::floor(f) < 16 ? i + 1 : 16;
     const float fr = std::clamp(f - float(i), 0.0f, 1.0f);
-    *pvecNormal = vecUnit(tBlend(o.aNormals[k - 1], o.aNormals[k], e));
+    *pvecNormal = vecUnitOrSame(tBlend(o.aNormals[k - 1], o.aNormals[k], e));
     const std::vector<float>& aRowI = o.aDepthRows[size_t(i)];
     const std::vector<float>& aRowJ = o.aDepthRows[size_t(j)];
     *pfDepth =
@@ -292,7 +292,7 @@ CLattice::SNode CShellLattice::sCalculateNode(TY3Vector<float> vecUVW, const CLa
     fAxial = std::min(std::max(fAxial, fBottom), fTop);
 
     const V2 vecPos = tBlend(s0.vecPosition2D, s1.vecPosition2D, b);
-    const V2 m = vecUnit(tBlend(s0.vecNormal2D, s1.vecNormal2D, b));
+    const V2 m = vecUnitOrSame(tBlend(s0.vecNormal2D, s1.vecNormal2D, b));
     const V3 P = m_matFrame * V3(vecPos.x, vecPos.y, fAxial);
     const V3 N = m_matFrame * V3(m.x, m.y, 0);
 

@@ -16,10 +16,10 @@ namespace
 KV_REGISTER_SHAPER(CHeightTransition, "HeightTransition", SHAPER_TYPE_FILTER);
 
 // Half the density range over one voxel diagonal: the slope of a surface ramp.
-constexpr float fDiagonalSlope = 0.28867513f;
+constexpr float fRampSlope = 0.28867513f;
 
 // A density scaled so that the column's peak reads as full.
-TDensity tScaled(TDensity t, unsigned d)
+TDensity tPeakScaled(TDensity t, unsigned d)
 {
     return static_cast<TDensity>(std::min(65535u, unsigned(t) * 65535u / d));
 }
@@ -86,7 +86,7 @@ void LowestCrossing(const TDensity* atLine, int m0, int L, unsigned d, float& e,
             a0 = i;
         if (atLine[i] > nHalf)
         {
-            e = float(i) - fDensityGradient(tScaled(atLine[i], d), tScaled(tLineAt(atLine, L, i - 1), d));
+            e = float(i) - fDensityGradient(tPeakScaled(atLine[i], d), tPeakScaled(tLineAt(atLine, L, i - 1), d));
             if (i != a0)
                 sB = float(int(atLine[i]) - int(atLine[a0])) / float(d) / float(i - a0);
             return;
@@ -110,7 +110,7 @@ bool bHighestCrossing(const TDensity* atLine, int m1, int L, unsigned d, float& 
     }
     if (j < 0)
         return false;
-    g = float(j) + fDensityGradient(tScaled(atLine[j], d), tScaled(tLineAt(atLine, L, j + 1), d));
+    g = float(j) + fDensityGradient(tPeakScaled(atLine[j], d), tPeakScaled(tLineAt(atLine, L, j + 1), d));
     if (j != a1)
         sT = float(int(atLine[j]) - int(atLine[a1])) / float(d) / float(a1 - j);
     return true;
@@ -135,9 +135,9 @@ void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, TDensity*
         return;
     if (d > 0x7FFF)
         d = 65535;
-    float e = FLT_MAX, sB = fDiagonalSlope;
+    float e = FLT_MAX, sB = fRampSlope;
     LowestCrossing(atLine, m0, L, d, e, sB);
-    float g = 0, sT = fDiagonalSlope;
+    float g = 0, sT = fRampSlope;
     if (!bHighestCrossing(atLine, m1, L, d, g, sT))
         return;
     if (g < 0 || e > float(L))
@@ -150,14 +150,14 @@ void CHeightTransition::ProcessLine(const TY2IntVector<int>& vecCross, TDensity*
         r = (1 - bEased) * m_fBottomIndex + bEased * e;
         o = (1 - bEased) * m_fTopIndex + bEased * g;
     }
-    float tT = fDiagonalSlope, tB = fDiagonalSlope;
+    float tT = fRampSlope, tB = fRampSlope;
     // A column whose surfaces meet keeps the plain slopes (its stretch has no measure).
     if (m_bPreserveSlopes && g > e)
     {
         // How much the column is squeezed or stretched.
         const float v = std::fabs((o - r) / (g - e));
-        tT = std::min(sT / v, fDiagonalSlope);
-        tB = std::min(sB / v, fDiagonalSlope);
+        tT = std::min(sT / v, fRampSlope);
+        tB = std::min(sB / v, fRampSlope);
     }
     const double dFirst = std::max(0.0, std::floor(double(std::min(r, e)) - 1.0 / double(tB)));
     const double dEnd = std::min(std::ceil(double(std::max(o, g)) + 1.0 / double(tT)) + 1.0, double(m1));

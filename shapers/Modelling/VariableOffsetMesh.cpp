@@ -26,7 +26,7 @@ namespace
 {
 // The stored operand through which a material's part goes to the offset filter and comes
 // back; names starting with "__" are the system's.
-const QString s_strPrivateOperand = QStringLiteral("__density");
+const QString s_strOffsetOperand = QStringLiteral("__density");
 
 // The part of S grown further by fDistance units through the offset filter; S itself when
 // the filter gives nothing new.
@@ -37,17 +37,17 @@ std::shared_ptr<CDensityField> poGrownByOffset(const std::shared_ptr<CDensityFie
     oOffsetArguments.AddVariable(std::make_shared<YVariable>(QStringLiteral("fDistance"), double(fDistance)));
     auto poOperand = IOperand::poCreateForType(IOperand::OPERAND_TYPE_DENSITY);
     poOperand->m_apoItems.push_back(std::make_shared<CDensityInstance>(poField, nullptr));
-    poRecipe->m_oStoredOperands[s_strPrivateOperand] = poOperand;
+    poRecipe->m_oStoredOperands[s_strOffsetOperand] = poOperand;
     oOffsetArguments.AddVariable(
-        std::make_shared<YVariable>(QStringLiteral("denInput"), s_strPrivateOperand));
+        std::make_shared<YVariable>(QStringLiteral("denInput"), s_strOffsetOperand));
     oOffsetArguments.AddVariable(
-        std::make_shared<YVariable>(QStringLiteral("__return0"), s_strPrivateOperand));
+        std::make_shared<YVariable>(QStringLiteral("__return0"), s_strOffsetOperand));
     COffset().bProduceResult(oOffsetArguments, poRecipe, poProgress);
     std::shared_ptr<CDensityField> poResult = poField;
-    if (std::shared_ptr<CDensityInstance> po = poRecipe->poGetDensityItem(s_strPrivateOperand, 0);
+    if (std::shared_ptr<CDensityInstance> po = poRecipe->poGetDensityItem(s_strOffsetOperand, 0);
         po && po->poField() != poField)
         poResult = po->poField();
-    poRecipe->m_oStoredOperands.erase(s_strPrivateOperand);
+    poRecipe->m_oStoredOperands.erase(s_strOffsetOperand);
     return poResult;
 }
 } // namespace

@@ -22,7 +22,7 @@ using ECoordinateSystem = CImplicitPatternAccurate::ECoordinateSystem;
 
 namespace
 {
-constexpr float fTwoPi = 6.2831855f;
+constexpr float fFullTurn = 6.2831855f;
 constexpr float fEpsilon = 1e-6f;
 
 [[noreturn]] void Throw(const QString& strText)
@@ -337,7 +337,7 @@ TY3Vector<float> CImplicitPatternAccurate::vecComputePhase(float x, float y, flo
         const auto& mapModulations = m_amapCellSizeModulations[size_t(i)];
         if (mapModulations.empty())
         {
-            vecPhase[i] = c[size_t(i)] * fTwoPi / a;
+            vecPhase[i] = c[size_t(i)] * fFullTurn / a;
             continue;
         }
         // Modulations along the other axes scale the cell size where the point lies.
@@ -357,7 +357,7 @@ TY3Vector<float> CImplicitPatternAccurate::vecComputePhase(float x, float y, flo
         const auto it = mapModulations.find(EDirection(i));
         if (it == mapModulations.end() || it->second.empty())
         {
-            vecPhase[i] = c[size_t(i)] * fTwoPi / a;
+            vecPhase[i] = c[size_t(i)] * fFullTurn / a;
             continue;
         }
         // Along its own axis the inverse cell size ramps linearly across each modulation and
@@ -388,7 +388,7 @@ TY3Vector<float> CImplicitPatternAccurate::vecComputePhase(float x, float y, flo
         }
         if (!bStopped && ci > it->second.back().fEnd)
             fSum += (ci - e) * w;
-        vecPhase[i] = fSum * fTwoPi;
+        vecPhase[i] = fSum * fFullTurn;
     }
     return vecPhase;
 }

@@ -22,18 +22,10 @@ namespace
 {
 
 using MeshSteps::ReportLevel;
+using MeshSteps::bAborted;
+using MeshSteps::strNumber;
 
 constexpr uint32_t nUnmapped = 0xFFFFFFFFu;
-
-bool bAborted(IYActionProgress* poProgress)
-{
-    return poProgress && poProgress->bAbortAction();
-}
-
-QString strNumber(uint64_t n)
-{
-    return QString::number(qulonglong(n));
-}
 
 // A solid of the given capacity; when memory runs out, what is expendable is released and
 // the allocation tried once more. Null (with the error) when that fails too.

@@ -26,16 +26,8 @@ namespace
 {
 
 using MeshSteps::ReportLevel;
-
-bool bAborted(IYActionProgress* poProgress)
-{
-    return poProgress && poProgress->bAbortAction();
-}
-
-QString strNumber(uint64_t n)
-{
-    return QString::number(qulonglong(n));
-}
+using MeshSteps::bAborted;
+using MeshSteps::strNumber;
 
 template <class TEnum> struct SPolicyText
 {

@@ -261,6 +261,18 @@ void ReportInfo(const char* szText, int64_t nNumber);
 void ReportWarning(const char* szText, int64_t nNumber);
 void ReportLevel(const char* szLevel, const QString& strText);
 
+// Whether the user stopped the operation (no progress: never).
+inline bool bAborted(IYActionProgress* poProgress)
+{
+    return poProgress && poProgress->bAbortAction();
+}
+
+// A count as the import reports write it.
+inline QString strNumber(uint64_t n)
+{
+    return QString::number(qulonglong(n));
+}
+
 // A float's bits as an unsigned number in the floats' order, in integer steps only; -0
 // counts as +0 and NaNs sort at the ends, so a sort over them is a total order whatever the
 // data holds.

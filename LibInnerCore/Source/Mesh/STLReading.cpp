@@ -22,7 +22,7 @@ using MeshSteps::AppendMade;
 using MeshSteps::bAllFinite;
 
 constexpr uint64_t nSTLHeaderSize = 84;
-constexpr uint64_t nFacetSize = MeshSteps::nBinarySTLFacetSize;
+constexpr uint64_t nReadFacetSize = MeshSteps::nBinarySTLFacetSize;
 constexpr uint64_t nMaxAsciiSize = 1073741824; // 1 GiB
 
 uint32_t nBinaryFacetCount(const char* pData)
@@ -35,10 +35,10 @@ uint32_t nBinaryFacetCount(const char* pData)
 // At least one whole facet, a count, and room for every facet the count names.
 bool bIsBinarySTLImage(const char* pData, uint64_t nSize)
 {
-    if (nSize <= nSTLHeaderSize + nFacetSize - 1)
+    if (nSize <= nSTLHeaderSize + nReadFacetSize - 1)
         return false;
     const uint32_t n = nBinaryFacetCount(pData);
-    return n != 0 && nSize >= nSTLHeaderSize + nFacetSize * uint64_t(n);
+    return n != 0 && nSize >= nSTLHeaderSize + nReadFacetSize * uint64_t(n);
 }
 
 bool bIsSTLSpace(char c)
