@@ -251,6 +251,11 @@ function(plexa_test_area area)
   # instead of lying somewhere among hundreds of passes.
   set(user_root ${CMAKE_BINARY_DIR}/test-user)
   set(environment "GTEST_BRIEF=1")
+  # OpenMP's idle threads wait asleep instead of spinning: the simulation cases run many short
+  # parallel regions while other test processes share the cores, and the spinning took a third
+  # of the simulation run program's processor time under the sanitizers without making it finish
+  # sooner. The regions, their threads and their results are the same.
+  list(APPEND environment "OMP_WAIT_POLICY=passive")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
       PROPERTIES LABELS ${area} ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${area}"
