@@ -43,8 +43,6 @@ constexpr int nStripRowUnit = 16;
 // Runs closer than this many voxels are joined: a gap that short costs less to run over
 // than to step around.
 constexpr int nRunGap = 8;
-// Rows within reach beyond which a row's seeds count as one run for the passes.
-constexpr int nHullReach = 33;
 
 // Columns [lo, hi) of one row, relative to the slice.
 struct SSpan
@@ -76,6 +74,39 @@ void NormalizeRuns(TRuns& a, int lo, int hi)
             a[n++] = {l, h};
     }
     a.resize(n);
+}
+
+// The union of the sorted, disjoint runs a and b into o (neither of them), sorted and
+// disjoint.
+void UniteRuns(const TRuns& a, const TRuns& b, TRuns& o)
+{
+    o.clear();
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size())
+    {
+        const SSpan& n = j == b.size() || (i < a.size() && a[i].lo <= b[j].lo) ? a[i++] : b[j++];
+        if (!o.empty() && n.lo <= o.back().hi)
+            o.back().hi = std::max(o.back().hi, n.hi);
+        else
+            o.push_back(n);
+    }
+}
+
+// The sorted, disjoint runs a widened by r on both sides into o, as NormalizeRuns leaves them
+// over [lo, hi): widening them all alike keeps their order.
+void WidenRuns(const TRuns& a, int r, int lo, int hi, TRuns& o)
+{
+    o.clear();
+    for (const SSpan& s : a)
+    {
+        const int l = std::max(s.lo - r, lo), h = std::min(s.hi + r, hi);
+        if (l >= h)
+            continue;
+        if (!o.empty() && l <= o.back().hi + nRunGap)
+            o.back().hi = std::max(o.back().hi, h);
+        else
+            o.push_back({l, h});
+    }
 }
 
 // The scalar rule of the in-slice passes for one voxel at p: iSign +1 is the first
@@ -175,15 +206,25 @@ template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo,
     return {a, b};
 }
 
-// The columns a merge stores for a row of runs: their hull widened to whole 32-voxel runs,
-// within the row's nWidth values.
-struct SDensityColumns
+// The columns a store covers for a row of runs: each run widened to whole 32-voxel runs
+// within the row's nWidth values, those that then meet joined; f(lo, hi) takes each.
+template <class F> void ForEachStoreSpan(const TRuns& a, int nWidth, F&& f)
 {
-    int lo, hi;
-};
-inline SDensityColumns oStoreColumns(const TRuns& a, int nWidth)
-{
-    return {a.front().lo / 32 * 32, std::min(nWidth, (a.back().hi + 31) / 32 * 32)};
+    int lo = 0, hi = -1;
+    for (const SSpan& s : a)
+    {
+        const int l = s.lo / 32 * 32, h = std::min(nWidth, (s.hi + 31) / 32 * 32);
+        if (l <= hi)
+        {
+            hi = std::max(hi, h);
+            continue;
+        }
+        if (lo < hi)
+            f(lo, hi);
+        lo = l, hi = h;
+    }
+    if (lo < hi)
+        f(lo, hi);
 }
 
 // The two passes and the store of one slice in one mode.
@@ -238,10 +279,15 @@ struct SSlicePass
     template <bool bGrow> void Store(int y) const
     {
         // A store changes nothing where the row holds the sentinel (the result holds the
-        // input there, and a merge keeps it): outside its runs, in whole 32-voxel runs.
-        if (y < yFirst || y > yLast || pPass[y].empty())
+        // input there, and a merge keeps it): it covers only the row's runs, in whole 32-voxel
+        // runs, and steps over what lies between them (inside a part, where no value lives).
+        if (y < yFirst || y > yLast)
             return;
-        const auto [lo, hi] = oStoreColumns(pPass[y], nWidth);
+        ForEachStoreSpan(pPass[y], nWidth, [&](int lo, int hi) { StoreSpan<bGrow>(y, lo, hi); });
+    }
+
+    template <bool bGrow> void StoreSpan(int y, int lo, int hi) const
+    {
         uint16_t* pDst = pOut + ptrdiff_t(y) * Wd + lo;
         const int32_t* pV = pRow(y) + lo;
         const uint16_t* pSrc = bReplace ? pDensity(y) + lo : nullptr;
@@ -424,23 +470,25 @@ public:
             poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
         PlanSlice(*poIn);
         // A sweep reads and writes only the bands of 16 rows whose rows hold runs, over the
-        // columns the stores reach.
+        // columns the stores of the band's rows reach.
         m_arcBands.clear();
         const int nWidth = int(std::min(m_apoSlices[0]->m_nStride, poIn->m_nStride));
         for (int b = m_iStore0; b < m_iStore1; b += nStripRowUnit)
         {
-            int lo = INT32_MAX, hi = INT32_MIN;
+            m_aBandColumns.clear();
             for (int y = std::max(b, m_yFirst);
                  y <= std::min({b + nStripRowUnit - 1, m_iStore1 - 1, m_yLast}); ++y)
-                if (!m_aPass[size_t(y)].empty())
-                {
-                    const SDensityColumns o = oStoreColumns(m_aPass[size_t(y)], nWidth);
-                    lo = std::min(lo, o.lo), hi = std::max(hi, o.hi);
-                }
-            if (lo < hi)
+            {
+                m_aRowColumns.clear();
+                ForEachStoreSpan(m_aPass[size_t(y)], nWidth,
+                                 [&](int lo, int hi) { m_aRowColumns.push_back({lo, hi}); });
+                UniteRuns(m_aBandColumns, m_aRowColumns, m_aUnion);
+                std::swap(m_aBandColumns, m_aUnion);
+            }
+            for (const SSpan& o : m_aBandColumns)
                 m_arcBands.push_back(
-                    TYIntegerRect<int>({m_rcWindow.vecMin.x + lo, m_rcWindow.vecMin.y + b},
-                                       {m_rcWindow.vecMin.x + hi,
+                    TYIntegerRect<int>({m_rcWindow.vecMin.x + o.lo, m_rcWindow.vecMin.y + b},
+                                       {m_rcWindow.vecMin.x + o.hi,
                                         m_rcWindow.vecMin.y + std::min(b + nStripRowUnit, m_iStore1)}));
         }
         for (const TYIntegerRect<int>& rc : m_arcBands)
@@ -498,26 +546,41 @@ private:
         SeedRows(oInput);
 
         // The passes cover the seeded runs of the rows within reach, widened by the reach.
-        // Over a long reach each row's seeds count as one run, so that a row gathers one run
-        // per row within reach.
-        const int R = m_o.m_iReach;
-        const bool bHulls = 2 * R + 1 > nHullReach;
+        // The union over the 2R + 1 rows around each row comes from blocks of that many rows:
+        // the window of a row is the rest of one block from its first row on and the start of
+        // the next one up to its last row, and both are kept as running unions.
+        const int R = m_o.m_iReach, L = 2 * R + 1;
+        const int e0 = m_yFirst - R, nExtended = m_yLast - m_yFirst + 1 + 2 * R;
+        if (nExtended <= 2 * R)
+            return;
+        m_aFromStart.resize(size_t(nExtended));
+        m_aToEnd.resize(size_t(nExtended));
+        auto aSeedAt = [&](int e) -> const TRuns&
+        {
+            const int y = e0 + e;
+            return y < m_yFirst || y > m_yLast ? m_aNoRuns : m_aSeed[size_t(y)];
+        };
+        for (int e = 0; e < nExtended; ++e)
+            if (e % L == 0)
+                m_aFromStart[size_t(e)] = aSeedAt(e);
+            else
+                UniteRuns(m_aFromStart[size_t(e - 1)], aSeedAt(e), m_aFromStart[size_t(e)]);
+        for (int e = nExtended - 1; e >= 0; --e)
+            if (e % L == L - 1 || e == nExtended - 1)
+                m_aToEnd[size_t(e)] = aSeedAt(e);
+            else
+                UniteRuns(m_aToEnd[size_t(e + 1)], aSeedAt(e), m_aToEnd[size_t(e)]);
         for (int y = m_yFirst; y <= m_yLast; ++y)
         {
-            TRuns& aPass = m_aPass[size_t(y)];
-            aPass.clear();
-            for (int r = std::max(m_yFirst, y - R); r <= std::min(m_yLast, y + R); ++r)
+            // The window [y - R, y + R] from extended row a on.
+            const int a = y - R - e0, b = a + L - 1;
+            const TRuns* pUnion = &m_aToEnd[size_t(a)];
+            if (a % L != 0)
             {
-                const TRuns& aSeed = m_aSeed[size_t(r)];
-                if (aSeed.empty())
-                    continue;
-                if (bHulls)
-                    aPass.push_back({aSeed.front().lo - R, aSeed.back().hi + R});
-                else
-                    for (const SSpan& o : aSeed)
-                        aPass.push_back({o.lo - R, o.hi + R});
+                UniteRuns(m_aToEnd[size_t(a)], m_aFromStart[size_t(b)], m_aUnion);
+                pUnion = &m_aUnion;
             }
-            NormalizeRuns(aPass, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2);
+            WidenRuns(*pUnion, R, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]);
         }
     }
 
@@ -572,6 +635,12 @@ private:
     SRowSpans m_aoSpans[3];
     // The current slice's seeded and passed runs per row.
     std::vector<TRuns> m_aSeed, m_aPass;
+    // Running unions of the seeds over blocks of 2R + 1 rows (from a block's start, to its
+    // end), indexed from R rows before the first row the passes may cover.
+    std::vector<TRuns> m_aFromStart, m_aToEnd;
+    // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
+    TRuns m_aUnion, m_aBandColumns, m_aRowColumns;
+    const TRuns m_aNoRuns;
     int m_iSliceDistance = 0;
 };
 

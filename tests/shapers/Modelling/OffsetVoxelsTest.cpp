@@ -1,4 +1,4 @@
-// The offset's fields voxel by voxel: a lumpy sphere at two resolutions moved by +-1, +-2, +8
+// The offset's fields voxel by voxel: a lumpy sphere at three resolutions moved by +-1, +-2, +8
 // and +-16 voxels, both raw (straight from the two sweeps) and finished (simplified and
 // repaired), hash to the values the slice-by-slice sweeps gave, so that a faster sweep keeps
 // every voxel and the window of the result. The offset varying along z (a distance per
@@ -67,6 +67,11 @@ const SOffsetVoxelsCase aoDistanceCases[] = {
     {72, 8, 5109611493808441979ull, 17021715170175713573ull},
     {72, 16, 5436460076848255983ull, 12633539441913226357ull},
     {72, -16, 8613275612206097787ull, 14536281759527092221ull},
+    // Rows through the middle cross the surface twice, far enough apart that the stores
+    // and the slice reads between the crossings are stepped over.
+    {128, 1, 4378653495139978968ull, 18042009876794010290ull},
+    {128, -1, 17204070313710065576ull, 10173760511314721227ull},
+    {128, -16, 11787344227647204259ull, 630425187303751778ull},
 };
 
 // The raw offset by a case's distance.
