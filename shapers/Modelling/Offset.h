@@ -66,6 +66,8 @@ public:
 
 protected:
     virtual int iGetDistanceForSlice(int z) const;
+    // Fills m_abPartialGrains for oInput.
+    void FindPartialGrains(const CDensityField& oInput);
 
     // A value lives above this limit (grow) or below it (shrink).
     int m_iLiveLimit = 0;
@@ -74,6 +76,11 @@ protected:
     int m_iReach = 0;
     // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
     int m_iFar = 0;
+    // Per grain of the swept input, x fastest from the window's corner (m_anGrains along each
+    // axis): 0 where the grain holds only 0 or only 65535, so the seeding finds no partial
+    // density there and need not look.
+    std::vector<uint8_t> m_abPartialGrains;
+    int m_anGrains[3] = {0, 0, 0};
     // The processing rectangle relative to the window's XY origin.
     TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
     bool m_bReplaceStore = true;

@@ -191,6 +191,28 @@ void AddPartialRuns(const uint16_t* p, int lo, int hi, TRuns& a)
     }
 }
 
+// AddPartialRuns over the grains of a row that may hold partial densities: pGrains flags the
+// row's nGrains grains (none: every grain may).
+void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const uint8_t* pGrains, int nGrains, TRuns& a)
+{
+    if (!pGrains || lo < 0)
+        return AddPartialRuns(p, lo, hi, a);
+    auto bMay = [&](int g) { return g >= nGrains || pGrains[g] != 0; };
+    for (int g = lo >> 4; g * 16 < hi;)
+    {
+        if (!bMay(g))
+        {
+            ++g;
+            continue;
+        }
+        int g1 = g + 1;
+        while (g1 * 16 < hi && bMay(g1))
+            ++g1;
+        AddPartialRuns(p, std::max(lo, g * 16), std::min(hi, g1 * 16), a);
+        g = g1;
+    }
+}
+
 // The columns from the first to the last live value of p[lo .. hi).
 template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo, int hi, int32_t iLimit)
 {
@@ -435,7 +457,7 @@ public:
     // The strip that stores the rows [iStore0, iStore1) of the window (relative to it).
     CStrip(const COffsetSweep& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
            const CVoxelSize& oVoxelSize)
-        : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1)
+        : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1), m_iWindowZ0(oWindow.vecMin.z)
     {
         const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach;
         m_iRing0 = std::max(0, iStore0 - R - 2);
@@ -468,7 +490,7 @@ public:
         poIn = oInput.oGetSlice(z, std::move(poIn), false, 65536, &m_rcRead);
         if (!poOut || !(poOut->m_rc == m_rcWindow))
             poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
-        PlanSlice(*poIn);
+        PlanSlice(*poIn, z);
         // A sweep reads and writes only the bands of 16 rows whose rows hold runs, over the
         // columns the stores of the band's rows reach.
         m_arcBands.clear();
@@ -506,8 +528,19 @@ private:
         return m_apoSlices[i]->m_ptValues + ptrdiff_t(y - m_iRing0) * m_apoSlices[i]->m_nStride;
     }
 
+    // The flags of m_abPartialGrains for row y of layer z (window rows), or none when the row
+    // lies outside the grains.
+    const uint8_t* pPartialGrains(int y, int z) const
+    {
+        const int gy = y >> 4, gz = (z - m_iWindowZ0) >> 4;
+        const int* n = m_o.m_anGrains;
+        if (y < 0 || z < m_iWindowZ0 || gy >= n[1] || gz >= n[2])
+            return nullptr;
+        return m_o.m_abPartialGrains.data() + (size_t(gz) * size_t(n[1]) + size_t(gy)) * size_t(n[0]);
+    }
+
     // Seeds the rows the passes may cover from the two slices before.
-    void SeedRows(const CZSlice& oInput)
+    void SeedRows(const CZSlice& oInput, int z)
     {
         const int W = int(m_apoSlices[0]->m_nStride);
         const int xs = m_o.m_rc.vecMin.x + 2, xe = m_o.m_rc.vecMax.x - 2;
@@ -528,7 +561,7 @@ private:
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
-            AddPartialRuns(pDensity, xs, xe, aSeed);
+            AddPartialRunsInGrains(pDensity, xs, xe, pPartialGrains(y, z), m_o.m_anGrains[0], aSeed);
             for (int i = 1; i < 3; ++i)
                 for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
                     for (const SSpan& o : m_aoSpans[i].aLive[size_t(r)])
@@ -541,9 +574,9 @@ private:
     }
 
     // Seeds the current slice and finds the runs its passes cover.
-    void PlanSlice(const CZSlice& oInput)
+    void PlanSlice(const CZSlice& oInput, int z)
     {
-        SeedRows(oInput);
+        SeedRows(oInput, z);
 
         // The passes cover the seeded runs of the rows within reach, widened by the reach.
         // The union over the 2R + 1 rows around each row comes from blocks of that many rows:
@@ -625,6 +658,7 @@ private:
 
     const COffsetSweep& m_o;
     int m_iStore0, m_iStore1;
+    int m_iWindowZ0; // the window's first layer
     // The window row of the ring's first row; the rows the passes may cover.
     int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
     TYIntegerRect<int> m_rcRead, m_rcStore, m_rcWindow; // field coordinates
@@ -644,6 +678,24 @@ private:
     int m_iSliceDistance = 0;
 };
 
+void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
+{
+    m_anGrains[0] = int(oInput.nBricksX()) * 16;
+    m_anGrains[1] = int(oInput.nBricksY()) * 16;
+    m_anGrains[2] = int(oInput.nBricksZ()) * 16;
+    m_abPartialGrains.assign(size_t(m_anGrains[0]) * size_t(m_anGrains[1]) * size_t(m_anGrains[2]), 1);
+    GridWalk::bForEachGrain(oInput, GridWalk::ERun::ePool,
+                            [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
+                            {
+                                const size_t x = o.vecBrick.x * 16 + o.vecCell.x;
+                                const size_t y = o.vecBrick.y * 16 + o.vecCell.y;
+                                const size_t z = o.vecBrick.z * 16 + o.vecCell.z;
+                                const TDensity t = oGrain.tConstant();
+                                m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
+                                    oGrain.bHasData() || (t != 0 && t != 65535);
+                            });
+}
+
 bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
                           bool bUpward, IYActionProgress* poProgress, float fProgress)
 {
@@ -661,6 +713,7 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     if (zEnd <= zFirst || nRows <= 0)
         return true;
 
+    FindPartialGrains(oInput);
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
     const SStripPlan oPlan = oStripPlan(oInput, zFirst, zEnd, nRows, m_rc, m_iReach + 2, nWorkers);
