@@ -163,6 +163,11 @@ private:
         std::vector<uint32_t> anPointNew;
         std::vector<uint32_t> anRing;
         std::vector<TY3Vector<float>> aMovedPoints;
+        // The lists of triangles collapsed away, emptied with their room kept: a triangle
+        // whose list has no room yet takes one, instead of a list grown from nothing by
+        // allocation after allocation inside the collapse loop.
+        std::vector<std::vector<TY3Vector<float>>> aSpareLists;
+        static constexpr size_t nSpareLists = 256;
         // Half-edges whose entries the collapses of a phase leave to be pushed after it, and
         // the keys of those claimed.
         std::vector<uint32_t> anPush;

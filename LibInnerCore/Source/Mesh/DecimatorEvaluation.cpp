@@ -323,18 +323,29 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
         std::vector<TY3Vector<float>>& a = m_aaPoints[f];
         aPoints.insert(aPoints.end(), a.begin(), a.end());
         m_aFaces[f].nFlags &= ~nFacePoints;
-        // The removed triangles' lists are not used again.
+        a.clear();
+        // The removed triangles' lists are not used again: their room serves other lists,
+        // a few kept at a time so that what is kept stays small.
         if (f == o.f0 || f == o.f1)
-            std::vector<TY3Vector<float>>().swap(a);
-        else
-            a.clear();
+        {
+            if (oScratch.aSpareLists.size() < SScratch::nSpareLists)
+                oScratch.aSpareLists.push_back(std::move(a));
+            else
+                std::vector<TY3Vector<float>>().swap(a);
+        }
     }
     for (size_t i = 0; i < aPoints.size(); ++i)
     {
         if ((i == 0 && m_abMoved[o.P]) || (i == 1 && m_abMoved[o.S]))
             continue;
         const uint32_t f = oScratch.aNew[anPointNew[i]].nTriangle;
-        m_aaPoints[f].push_back(aPoints[i]);
+        std::vector<TY3Vector<float>>& a = m_aaPoints[f];
+        if (a.capacity() == 0 && !oScratch.aSpareLists.empty())
+        {
+            a = std::move(oScratch.aSpareLists.back());
+            oScratch.aSpareLists.pop_back();
+        }
+        a.push_back(aPoints[i]);
         m_aFaces[f].nFlags |= nFacePoints;
     }
 }
