@@ -442,9 +442,34 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    // Each vertex sums the area-weighted planes of its triangles in mesh order, on the pool:
-    // a plane is worked out once per corner, which costs less than the memory a table of
-    // planes would take.
+    // Each triangle's plane once, side by side (its square root and divisions are most of a
+    // corner's work); then each vertex sums the area-weighted planes of its triangles in mesh
+    // order, on the pool. The same bits as a plane worked out anew at every corner.
+    struct SPlane
+    {
+        TY3Vector<float> vecUnit;
+        float fOffset;
+        float fLength;
+    };
+    const size_t nFaces = m_aFaces.size();
+    std::vector<SPlane> aPlanes = Platform::aFreshVector<SPlane>(nFaces);
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t f = nBegin; f < nEnd; ++f)
+                                {
+                                    const uint32_t* an = m_aFaces[f].anVertex;
+                                    const TY3Vector<float>& p0 = vecPosition(an[0]);
+                                    const TY3Vector<float> n =
+                                        (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
+                                    SPlane& o = aPlanes[f];
+                                    o.fLength = n.rLength();
+                                    if (!(o.fLength > fTinyLength))
+                                        continue;
+                                    o.vecUnit = n / o.fLength;
+                                    o.fOffset = -o.vecUnit.rDot(p0);
+                                }
+                            });
     const size_t nVertices = m_avecPositions.size();
     aQuadrics = Platform::aFreshVector<SQuadric>(nVertices);
     MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
@@ -455,17 +480,12 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                     SQuadric& oSum = aQuadrics[v];
                                     for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
                                     {
-                                        const uint32_t* an = m_aFaces[nFace(nOutEdge(i))].anVertex;
-                                        const TY3Vector<float>& p0 = vecPosition(an[0]);
-                                        const TY3Vector<float> n =
-                                            (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
-                                        const float fLength = n.rLength();
-                                        if (!(fLength > fTinyLength))
+                                        const SPlane& o = aPlanes[nFace(nOutEdge(i))];
+                                        if (!(o.fLength > fTinyLength))
                                             continue;
-                                        const double w = fLength / 2.0f;
-                                        const TY3Vector<float> vecUnit = n / fLength;
-                                        const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z;
-                                        const double d = -vecUnit.rDot(p0);
+                                        const double w = o.fLength / 2.0f;
+                                        const double a = o.vecUnit.x, b = o.vecUnit.y, c = o.vecUnit.z;
+                                        const double d = o.fOffset;
                                         const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
                                                                     c * c, a * d, b * d, c * d, d * d};
                                         for (int k = 0; k < 10; ++k)
