@@ -345,6 +345,10 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
             a = std::move(oScratch.aSpareLists.back());
             oScratch.aSpareLists.pop_back();
         }
+        // Lists grow by a few points per collapse: room for several at once spares the
+        // first doublings' moves.
+        if (a.size() == a.capacity())
+            a.reserve(std::max<size_t>(8, 2 * a.capacity()));
         a.push_back(aPoints[i]);
         m_aFaces[f].nFlags |= nFacePoints;
     }
