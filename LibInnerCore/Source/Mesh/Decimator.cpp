@@ -64,14 +64,6 @@ std::vector<uint32_t> anFlaggedStarts(const std::vector<uint8_t>& ab, size_t n, 
 
 } // namespace
 
-double CMeshIOData::CDecimator::SQuadric::dError(const TY3Vector<float>& vec) const
-{
-    const double x = vec.x, y = vec.y, z = vec.z;
-    const double* q = ad;
-    return (q[0] * x + q[1] * y + q[2] * z) * x + (q[1] * x + q[3] * y + q[4] * z) * y +
-           (q[2] * x + q[4] * y + q[5] * z) * z + 2.0 * (q[6] * x + q[7] * y + q[8] * z) + q[9];
-}
-
 CMeshIOData::CDecimator::CDecimator(const CVoxelSize* pVoxelSizeIn, bool bKeepFeaturesIn, float fKeepRatioIn)
     : pVoxelSize(pVoxelSizeIn), bKeepFeatures(bKeepFeaturesIn), fKeepRatio(fKeepRatioIn)
 {
