@@ -426,77 +426,106 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
 
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
-    const size_t nDistinctChunks = nChunkCount(nDistinct);
-    uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
-    // The vertices merged are counted from the heads below, exact repeats included.
-    size_t nRunMerged = 0;
-    if (!bWalkWeldRuns(
-            oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
-            [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
-        return true;
-
-    // The heads keep their order: each takes the number of heads before it as its new place
-    // and a copy of the first vertex of its position, and every slot takes the new place of
-    // its position's head. A run is one stretch from its head on, so a position's head is the
-    // last head up to it: a chunk's positions before its first head belong to the last head
-    // of the chunks before. Slot and vertex are fetched once, some way ahead.
-    oProgress.BeginStep(4);
-    std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
-    ForEachChunk(nDistinct, nDistinctChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t nHere = 0;
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                         nHere += anHead[k] == k;
-                     anHeadsBefore[c + 1] = nHere;
-                 });
-    for (size_t c = 0; c < nDistinctChunks; ++c)
-        anHeadsBefore[c + 1] += anHeadsBefore[c];
-    const uint32_t nHeads = anHeadsBefore[nDistinctChunks];
-    std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
-    ForEachChunk(nDistinct, nDistinctChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     // Position 0 is a head, so every chunk after the first has one before it.
-                     uint32_t nPlace = anHeadsBefore[c];
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                     {
-                         if (k + nFetchAhead < nEnd)
-                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
-                         if constexpr (!TVertices::bFromImage)
-                             if (k + nFetchAhead / 2 < nEnd &&
-                                 anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                                 __builtin_prefetch(
-                                     oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
-                         uint32_t& nSlot = anSlot[aRecords[k].nIndex];
-                         if (anHead[k] == k)
-                         {
-                             const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
-                             std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
-                             ++nPlace;
-                         }
-                         nSlot = nPlace - 1;
-                     }
-                 });
-    if (oProgress.bAbort())
-        return true;
-
-    // From here on the buffer changes, and the step runs to its end.
-    const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
-    if constexpr (TVertices::bFromImage)
+    uint32_t nHeads = 0;
+    if (TVertices::bFromImage && bInline)
     {
-        ReserveFresh(aVertices, nHeads);
-        aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
+        // Alone on this thread the runs are walked in order: each head goes straight to the
+        // vertices as the walk meets it (their room is reserved for every position), and every
+        // slot takes the new place of its position's head on the way, fetched some way ahead.
+        ReserveFresh(aVertices, nDistinct);
+        size_t nRunMerged = 0;
+        if (!bWalkWeldRuns(
+                oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
+                [&](size_t k, size_t nHead)
+                {
+                    if (k + nFetchAhead < nDistinct)
+                        __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
+                    uint32_t& nSlot = anSlot[aRecords[k].nIndex];
+                    if (nHead == k)
+                        aVertices.push_back(oVertices.oHeadVertex(nSlot - 1, aRecords[k]));
+                    nSlot = uint32_t(aVertices.size() - 1);
+                },
+                nRunMerged))
+            return true;
+        oProgress.BeginStep(4);
+        nHeads = uint32_t(aVertices.size());
+        if (oProgress.bAbort())
+            return true;
     }
     else
     {
-        ForEachChunk(nHeads, nChunkCount(nHeads),
-                     [&](size_t, size_t nBegin, size_t nEnd)
+        const size_t nDistinctChunks = nChunkCount(nDistinct);
+        uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
+        // The vertices merged are counted from the heads below, exact repeats included.
+        size_t nRunMerged = 0;
+        if (!bWalkWeldRuns(
+                oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
+                [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
+            return true;
+
+        // The heads keep their order: each takes the number of heads before it as its new place
+        // and a copy of the first vertex of its position, and every slot takes the new place of
+        // its position's head. A run is one stretch from its head on, so a position's head is the
+        // last head up to it: a chunk's positions before its first head belong to the last head
+        // of the chunks before. Slot and vertex are fetched once, some way ahead.
+        oProgress.BeginStep(4);
+        std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
+        ForEachChunk(nDistinct, nDistinctChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
                      {
-                         std::memcpy(static_cast<void*>(aVertices.data() + nBegin), pHeads + nBegin,
-                                     sizeof(CVertex) * (nEnd - nBegin));
+                         uint32_t nHere = 0;
+                         for (size_t k = nBegin; k < nEnd; ++k)
+                             nHere += anHead[k] == k;
+                         anHeadsBefore[c + 1] = nHere;
                      });
-        aVertices.resize(nHeads);
+        for (size_t c = 0; c < nDistinctChunks; ++c)
+            anHeadsBefore[c + 1] += anHeadsBefore[c];
+        nHeads = anHeadsBefore[nDistinctChunks];
+        std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
+        ForEachChunk(
+            nDistinct, nDistinctChunks,
+            [&](size_t c, size_t nBegin, size_t nEnd)
+            {
+                // Position 0 is a head, so every chunk after the first has one before it.
+                uint32_t nPlace = anHeadsBefore[c];
+                for (size_t k = nBegin; k < nEnd; ++k)
+                {
+                    if (k + nFetchAhead < nEnd)
+                        __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
+                    if constexpr (!TVertices::bFromImage)
+                        if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                            __builtin_prefetch(
+                                oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
+                    uint32_t& nSlot = anSlot[aRecords[k].nIndex];
+                    if (anHead[k] == k)
+                    {
+                        const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
+                        std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
+                        ++nPlace;
+                    }
+                    nSlot = nPlace - 1;
+                }
+            });
+        if (oProgress.bAbort())
+            return true;
+
+        // From here on the buffer changes, and the step runs to its end.
+        const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
+        if constexpr (TVertices::bFromImage)
+        {
+            ReserveFresh(aVertices, nHeads);
+            aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
+        }
+        else
+        {
+            ForEachChunk(nHeads, nChunkCount(nHeads),
+                         [&](size_t, size_t nBegin, size_t nEnd)
+                         {
+                             std::memcpy(static_cast<void*>(aVertices.data() + nBegin), pHeads + nBegin,
+                                         sizeof(CVertex) * (nEnd - nBegin));
+                         });
+            aVertices.resize(nHeads);
+        }
     }
 
     // Every corner takes its position's head; triangles whose corners meet are deleted, the

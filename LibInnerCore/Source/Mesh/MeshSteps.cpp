@@ -283,26 +283,37 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
     if (m > nCachedBucket || nTop >= nPackedBytes)
     {
         // Neighbours often share the digit: two sets of counts, so that one count's update
-        // need not wait for the last.
+        // need not wait for the last. The digit's values in a bucket mostly lie close
+        // together: the passes over the values go from the lowest to the highest one only.
         uint32_t anStart[257] = {}, anOdd[256] = {};
+        uint32_t nLow = 255, nHigh = 0;
         size_t i = 0;
         for (; i + 1 < m; i += 2)
         {
-            ++anStart[nByte(aRecords[i], nTop) + 1];
-            ++anOdd[nByte(aRecords[i + 1], nTop)];
+            const uint32_t nEven = nByte(aRecords[i], nTop), nOdd = nByte(aRecords[i + 1], nTop);
+            ++anStart[nEven + 1];
+            ++anOdd[nOdd];
+            nLow = std::min({nLow, nEven, nOdd});
+            nHigh = std::max({nHigh, nEven, nOdd});
         }
         if (i < m)
-            ++anStart[nByte(aRecords[i], nTop) + 1];
-        for (int v = 0; v < 256; ++v)
+        {
+            const uint32_t nLast = nByte(aRecords[i], nTop);
+            ++anStart[nLast + 1];
+            nLow = std::min(nLow, nLast);
+            nHigh = std::max(nHigh, nLast);
+        }
+        // No record's digit lies below nLow: the places start there at 0.
+        for (uint32_t v = nLow; v <= nHigh; ++v)
             anStart[v + 1] += anStart[v] + anOdd[v];
         uint32_t anPlace[256];
-        std::copy_n(anStart, 256, anPlace);
+        std::copy(anStart + nLow, anStart + nHigh + 1, anPlace + nLow);
         for (size_t i = 0; i < m; ++i)
             aScratch[anPlace[nByte(aRecords[i], nTop)]++] = aRecords[i];
         // Each part now lies in aScratch: sorted there when the result goes there, otherwise
         // sorted back into aRecords. Most parts of a split bucket are empty or single: they
         // need no call.
-        for (int v = 0; v < 256; ++v)
+        for (uint32_t v = nLow; v <= nHigh; ++v)
         {
             const size_t nPart = anStart[v + 1] - anStart[v];
             if (nPart >= 2)

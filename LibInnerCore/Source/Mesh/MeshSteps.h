@@ -45,6 +45,8 @@ public:
         return m_oProgress.bAbortAction();
     }
     bool bAbort() const { return m_poParent && m_oProgress.bAbortAction(); }
+    // Whether there is a progress to report to (bAbortAt and bAbort answer false otherwise).
+    bool bReports() const { return m_poParent != nullptr; }
 
 private:
     IYActionProgress* m_poParent;
@@ -100,10 +102,16 @@ template <class F> bool bForEachChunk(CStepProgress& oProgress, size_t n, size_t
                      if (bStop.load(std::memory_order_relaxed))
                          return;
                      const bool bCaller = std::this_thread::get_id() == idCaller;
+                     // Only the calling thread stops the step, and a chunk returns once told to
+                     // stop: there the flag is never found set, and without a progress to
+                     // report to the test leaves the loop.
+                     const bool bReport = bCaller && oProgress.bReports();
                      const auto fnStop = [&](size_t i)
                      {
-                         if (bCaller && oProgress.bAbortAt(i, n))
+                         if (bCaller)
                          {
+                             if (!bReport || !oProgress.bAbortAt(i, n))
+                                 return false;
                              bStop.store(true, std::memory_order_relaxed);
                              return true;
                          }

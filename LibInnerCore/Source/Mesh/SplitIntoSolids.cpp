@@ -229,67 +229,103 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     if (!bHasMatchingAttributes(*this, "CMeshIOData::SplitIntoSolids"))
         return;
 
-    // Every used vertex points at its root and the roots are counted, chunk by chunk.
-    std::vector<uint32_t> anFirstSolid(nChunks + 1, 0);
-    if (!bForEachChunk(oProgress, n, nChunks,
-                       [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
-                       {
-                           uint32_t nRoots = 0;
-                           for (size_t v = nBegin; v < nEnd; ++v)
-                           {
-                               if (fnStop(v))
-                                   return;
-                               // Other chunks' finds may shorten this vertex's path meanwhile.
-                               if (oParent(uint32_t(v)).load(std::memory_order_relaxed) == nUnused)
-                                   continue;
-                               const uint32_t nRoot = nFind(uint32_t(v));
-                               oParent(uint32_t(v)).store(nRoot, std::memory_order_relaxed);
-                               nRoots += nRoot == v;
-                           }
-                           anFirstSolid[c + 1] = nRoots;
-                       }))
-        return;
-    for (size_t c = 0; c < nChunks; ++c)
-        anFirstSolid[c + 1] += anFirstSolid[c];
-    const uint32_t nSolids = anFirstSolid[nChunks];
-    // The roots are numbered in vertex order, each chunk's from the count of roots before
-    // it; then every vertex takes its root's number (unused ones the deleted tag), and the
-    // vertices per solid are counted on the way (in flat arrays, one per chunk while the
-    // solids are few beside the vertices; otherwise in a pass of their own).
-    ForEachChunk(n, nChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t nSolid = anFirstSolid[c];
-                     for (size_t v = nBegin; v < nEnd; ++v)
-                         if (anParent[v] == v)
-                             aVertices[v].nTag = nSolid++;
-                 });
-    const bool bCountPerChunk = size_t(nSolids) * nChunks <= n;
-    const size_t nCountStride = bCountPerChunk ? nSeparateCounters(nSolids) : nSolids;
-    std::vector<uint32_t> anCounts(nCountStride * (bCountPerChunk ? nChunks : 1), 0);
-    ForEachChunk(n, nChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t* pnCount = bCountPerChunk ? anCounts.data() + c * nCountStride : nullptr;
-                     for (size_t v = nBegin; v < nEnd; ++v)
-                     {
-                         const uint32_t p = anParent[v];
-                         if (p == nUnused)
-                             aVertices[v].nTag = nDeletedTag;
-                         else
-                         {
-                             // A root's number was written above; roots are never written here.
-                             if (p != v)
-                                 aVertices[v].nTag = aVertices[p].nTag;
-                             if (bCountPerChunk)
-                                 ++pnCount[aVertices[v].nTag];
-                         }
-                     }
-                 });
-    if (!bCountPerChunk)
+    // Every used vertex points at its root, the roots are numbered in vertex order, every
+    // vertex takes its root's number (unused ones the deleted tag) and the vertices per solid
+    // are counted: in flat arrays nCountStride apart, one per counting chunk.
+    uint32_t nSolids = 0;
+    size_t nCountStride = 0, nCountChunks = 1;
+    std::vector<uint32_t> anCounts;
+    if (bInline)
+    {
+        // Alone and in vertex order, one pass does it all: a parent is a smaller vertex of the
+        // same piece, so it has been visited and points at its root already.
         for (size_t v = 0; v < n; ++v)
-            if (anParent[v] != nUnused)
-                ++anCounts[aVertices[v].nTag];
+        {
+            if (oProgress.bAbortAt(v, n))
+                return;
+            const uint32_t p = anParent[v];
+            CVertex& o = aVertices[v];
+            if (p == nUnused)
+                o.nTag = nDeletedTag;
+            else if (p == v)
+            {
+                o.nTag = nSolids++;
+                anCounts.push_back(1);
+            }
+            else
+            {
+                const uint32_t nRoot = anParent[p];
+                anParent[v] = nRoot;
+                o.nTag = aVertices[nRoot].nTag;
+                ++anCounts[o.nTag];
+            }
+        }
+        nCountStride = nSolids;
+    }
+    else
+    {
+        // The roots are counted chunk by chunk, then numbered in vertex order, each chunk's
+        // from the count of roots before it; then every vertex takes its root's number, and
+        // the vertices per solid are counted on the way (one array per chunk while the solids
+        // are few beside the vertices; otherwise in a pass of their own).
+        std::vector<uint32_t> anFirstSolid(nChunks + 1, 0);
+        if (!bForEachChunk(oProgress, n, nChunks,
+                           [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
+                           {
+                               uint32_t nRoots = 0;
+                               for (size_t v = nBegin; v < nEnd; ++v)
+                               {
+                                   if (fnStop(v))
+                                       return;
+                                   // Other chunks' finds may shorten this vertex's path meanwhile.
+                                   if (oParent(uint32_t(v)).load(std::memory_order_relaxed) == nUnused)
+                                       continue;
+                                   const uint32_t nRoot = nFind(uint32_t(v));
+                                   oParent(uint32_t(v)).store(nRoot, std::memory_order_relaxed);
+                                   nRoots += nRoot == v;
+                               }
+                               anFirstSolid[c + 1] = nRoots;
+                           }))
+            return;
+        for (size_t c = 0; c < nChunks; ++c)
+            anFirstSolid[c + 1] += anFirstSolid[c];
+        nSolids = anFirstSolid[nChunks];
+        ForEachChunk(n, nChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t nSolid = anFirstSolid[c];
+                         for (size_t v = nBegin; v < nEnd; ++v)
+                             if (anParent[v] == v)
+                                 aVertices[v].nTag = nSolid++;
+                     });
+        const bool bCountPerChunk = size_t(nSolids) * nChunks <= n;
+        nCountStride = bCountPerChunk ? nSeparateCounters(nSolids) : nSolids;
+        nCountChunks = bCountPerChunk ? nChunks : 1;
+        anCounts.assign(nCountStride * nCountChunks, 0);
+        ForEachChunk(n, nChunks,
+                     [&](size_t c, size_t nBegin, size_t nEnd)
+                     {
+                         uint32_t* pnCount = bCountPerChunk ? anCounts.data() + c * nCountStride : nullptr;
+                         for (size_t v = nBegin; v < nEnd; ++v)
+                         {
+                             const uint32_t p = anParent[v];
+                             if (p == nUnused)
+                                 aVertices[v].nTag = nDeletedTag;
+                             else
+                             {
+                                 // A root's number was written above; roots are never written here.
+                                 if (p != v)
+                                     aVertices[v].nTag = aVertices[p].nTag;
+                                 if (bCountPerChunk)
+                                     ++pnCount[aVertices[v].nTag];
+                             }
+                         }
+                     });
+        if (!bCountPerChunk)
+            for (size_t v = 0; v < n; ++v)
+                if (anParent[v] != nUnused)
+                    ++anCounts[aVertices[v].nTag];
+    }
 
     // Each live triangle takes its first corner's solid, read through the parent array:
     // smaller than the vertices, and a root's solid is one of few places. The same pass
@@ -436,7 +472,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 
     // The vertices per solid go to the map in solid order.
     oProgress.BeginStep(5);
-    const size_t nCountChunks = bCountPerChunk ? nChunks : 1;
     for (uint32_t s = 0; s < nSolids; ++s)
     {
         uint32_t nCount = 0;
