@@ -22,6 +22,9 @@ using namespace MeshSteps;
 namespace
 {
 
+// Parent arrays up to this size stay in a core's own cache while the triangles join.
+constexpr size_t nCachedParentBytes = size_t(256) << 10;
+
 // Moves a[i] to a[anPlace[i]] for every i (anPlace a permutation of [0, a.size())) through
 // abCopy, room for a's elements; both passes in chunks on every thread. An array that is
 // not one entry per place is left as it is.
@@ -167,16 +170,17 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const bool bInline = YThreadPool::bOnWorker();
     const auto JoinChunk = [&](auto oShared, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
-        // Corners lie anywhere in the vertex order: the parent entries of a
-        // triangle some way ahead are fetched while this one joins.
+        // Corners lie anywhere in the vertex order: the parent entries of a triangle some way
+        // ahead are fetched while this one joins, unless the parents fit a core's cache.
         constexpr size_t nAhead = 16;
+        const bool bFetch = n * sizeof(uint32_t) > nCachedParentBytes;
         for (size_t t = nBegin; t < nEnd; ++t)
         {
             if (fnStop(t))
                 return;
             // A fetch never faults: a corner out of range (refused below) needs no test here,
             // and its address is formed as a number.
-            if (t + nAhead < nEnd)
+            if (bFetch && t + nAhead < nEnd)
                 for (uint32_t c : aTriangles[t + nAhead].anVertices)
                     __builtin_prefetch(
                         reinterpret_cast<const void*>(uintptr_t(anParent) + uintptr_t(c) * sizeof(uint32_t)),
@@ -184,7 +188,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             const CTriangle& o = aTriangles[t];
             if (o.nKey == nDeletedTag)
                 continue;
-            if (o.anVertices[0] >= n || o.anVertices[1] >= n || o.anVertices[2] >= n)
+            if (std::max({o.anVertices[0], o.anVertices[1], o.anVertices[2]}) >= n)
             {
                 bCornersOk.store(false, std::memory_order_relaxed);
                 return;
@@ -358,6 +362,33 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 constexpr size_t nAhead = 16;
                 uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nPlaceStride : nullptr;
                 bool bAscending = true;
+                if (bOneSolid && !bKeysBeside)
+                {
+                    // Every live triangle's key becomes 0: the keys ascend unless a live one
+                    // follows a deleted one.
+                    uint32_t nLive = 0;
+                    bool bDeletedBefore = false;
+                    for (size_t t = nBegin; t < nEnd; ++t)
+                    {
+                        if (fnStop(t))
+                            return;
+                        uint32_t& nKey = aTriangles[t].nKey;
+                        const bool bLive = nKey != nDeletedTag;
+                        if (bLive)
+                            nKey = 0;
+                        nLive += bLive;
+                        bAscending = bAscending && !(bLive && bDeletedBefore);
+                        bDeletedBefore = bDeletedBefore || !bLive;
+                    }
+                    if (pnCount)
+                    {
+                        pnCount[0] += nLive;
+                        pnCount[1] += uint32_t(nEnd - nBegin) - nLive;
+                    }
+                    if (!bAscending)
+                        bSorted.store(false, std::memory_order_relaxed);
+                    return;
+                }
                 uint32_t nPrevious = 0;
                 for (size_t t = nBegin; t < nEnd; ++t)
                 {
