@@ -1,3 +1,4 @@
+#include "Concurrency/ThreadPool.h"
 #include "Mesh/MeshIOData.h"
 #include "Runtime/Error.h"
 #include "SparseGrid/VoxelSize.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string>
 #include <vector>
 
 using Kv::CMeshIOData;
@@ -197,12 +199,17 @@ size_t nDifferencesFrom(const CMeshIOData& o, const CMeshIOData& oExpected)
     size_t nDifferent = 0;
     for (size_t v = 0; v < o.aVertices.size(); ++v)
         nDifferent += o.aVertices[v].nTag != oExpected.aVertices[v].nTag;
+    // Without attribute arrays only the triangles compare.
+    const bool bAttributes = !oExpected.aTriangleMaterials.empty();
+    nDifferent += o.aTriangleMaterials.size() != oExpected.aTriangleMaterials.size();
     for (size_t t = 0; t < o.aTriangles.size(); ++t)
     {
         const auto& a = o.aTriangles[t];
         const auto& b = oExpected.aTriangles[t];
-        nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices) ||
-                      o.aTriangleMaterials[t].nKey != b.nKey ||
+        nDifferent += a.nKey != b.nKey || !std::equal(a.anVertices, a.anVertices + 3, b.anVertices);
+        if (!bAttributes)
+            continue;
+        nDifferent += o.aTriangleMaterials[t].nKey != b.nKey ||
                       o.aTriangleMaterials[t].nMaterial != oExpected.aTriangleMaterials[t].nMaterial ||
                       o.aTriangleUVs[t].nKey != b.nKey ||
                       o.aTriangleUVs[t].avecUV[0].x != oExpected.aTriangleUVs[t].avecUV[0].x ||
@@ -216,18 +223,26 @@ size_t nDifferencesFrom(const CMeshIOData& o, const CMeshIOData& oExpected)
 
 } // namespace
 
-// Inputs large enough for several chunks, every attribute array filled, a share of the
-// triangles deleted, against the plain reference: few pieces (the solids are counted per
-// chunk) and tens of thousands (counted in one go).
+// Inputs large enough for several chunks, a share of the triangles deleted, against the
+// plain reference: few pieces (the solids are counted per chunk), tens of thousands
+// (counted in one go) and one; every attribute array filled or the triangles alone (which
+// are keyed in a pass of their own when they form one solid); on the calling thread and
+// inside a pool task, where the chunks run in order on one thread.
 TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
 {
     struct SCase
     {
         uint32_t nVertices, nGroups, nTriangles;
+        bool bAttributes, bOnWorker;
     };
-    for (const SCase& oCase : {SCase{60000, 7, 100000}, SCase{150000, 50000, 100000}})
+    for (const SCase& oCase :
+         {SCase{60000, 7, 100000, true, false}, SCase{150000, 50000, 100000, true, false},
+          SCase{60000, 7, 100000, true, true}, SCase{150000, 50000, 100000, false, true},
+          SCase{60000, 1, 100000, false, false}, SCase{60000, 1, 100000, false, true},
+          SCase{60000, 1, 100000, true, true}})
     {
-        SCOPED_TRACE(oCase.nGroups);
+        SCOPED_TRACE(std::to_string(oCase.nGroups) + (oCase.bAttributes ? " with attributes" : " alone") +
+                     (oCase.bOnWorker ? " on a worker" : ""));
         std::mt19937 oRandom(oCase.nGroups);
         // A triangle's corners come from one group of vertices (v % groups); groups may
         // fall into several pieces, and some vertices stay unused.
@@ -242,16 +257,26 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
             aCorners.push_back(a);
         }
         CMeshIOData o = oSplitInput(oCase.nVertices, aCorners);
-        FillEveryAttribute(o);
+        if (oCase.bAttributes)
+            FillEveryAttribute(o);
         for (uint32_t t = 3; t < oCase.nTriangles; t += 11)
             o.SetTriangleKey(t, nSplitDeletedTag);
         CMeshIOData oExpected = o;
         SplitByReference(oExpected);
-        o.SplitIntoSolids(nullptr);
+        if (oCase.bOnWorker)
+        {
+            YThreadPool::poGlobal()->AddWork([&] { o.SplitIntoSolids(nullptr); });
+            YThreadPool::poGlobal()->WaitForWork(false);
+        }
+        else
+            o.SplitIntoSolids(nullptr);
 
         EXPECT_EQ(o.mapSolidTriangleCount, oExpected.mapSolidTriangleCount);
         EXPECT_EQ(o.mapSolidVertexCount, oExpected.mapSolidVertexCount);
-        EXPECT_GT(o.mapSolidTriangleCount.size(), oCase.nGroups > 10 ? 1000u : 6u);
+        if (oCase.nGroups == 1)
+            EXPECT_EQ(o.mapSolidTriangleCount.size(), 1u);
+        else
+            EXPECT_GT(o.mapSolidTriangleCount.size(), oCase.nGroups > 10 ? 1000u : 6u);
         ASSERT_EQ(o.aTriangles.size(), oExpected.aTriangles.size());
         ASSERT_EQ(o.aVertices.size(), oExpected.aVertices.size());
         EXPECT_EQ(nDifferencesFrom(o, oExpected), 0u);
