@@ -88,15 +88,25 @@ private:
 };
 
 // The caller's buffers of the scatter: the element's columns in ascending id order (NoId
-// last), and its free columns in that order with their element index.
+// last), its free columns in that order with their element index, each free row's place in
+// that order, and the places in the matrix found for each row's columns.
 struct ScatterBuffers
 {
     std::vector<std::uint32_t> order;
     std::vector<std::uint64_t> free_columns;
     std::vector<std::uint32_t> free_indices;
+    std::vector<std::uint32_t> ranks;
+    std::vector<std::uint64_t> places;
 };
 
 // The scatter with the addition add (atomic where threads share the system).
+//
+// A row's places are found by one forward pass over its columns. Where the element's ids are
+// distinct, the row of the same node in the next field mostly holds the row's columns from its
+// own id on (rows of one node share their elements), so its places, aligned at the rows' ends,
+// give a guess for each of those that one look confirms; a place not confirmed is walked to.
+// Rows go from the last field to the first for that. Distinct ids give every entry one addition
+// per element, so the sums do not depend on the order of the rows.
 template <typename M, typename Add>
 void scatter_with(util::Span<const double> element_matrix, util::Span<const double> element_vector,
                   LocationMapView map, util::Span<const std::uint64_t> element_ids,
@@ -118,9 +128,11 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
     free_columns.clear();
     free_indices.clear();
     std::size_t constrained_end = 0;
+    bool distinct = true;
     for (; constrained_end < n && element_ids[order[constrained_end]] != NoId; ++constrained_end)
     {
         const std::uint64_t column = element_ids[order[constrained_end]];
+        distinct = distinct && (constrained_end == 0 || element_ids[order[constrained_end - 1]] != column);
         if (column < num_free)
         {
             free_columns.push_back(column);
@@ -128,10 +140,28 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
         }
     }
     const std::size_t num_free_columns = free_columns.size();
+    // Guesses from the next field where the element has several fields of distinct ids.
+    const std::uint64_t num_nodes = map.num_element_ids();
+    const bool guess = distinct && num_nodes < n && n == map.num_fields() * num_nodes;
+    constexpr std::uint32_t not_free = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t>& ranks = buffers.ranks;
+    std::vector<std::uint64_t>& places = buffers.places;
+    if (guess)
+    {
+        ranks.assign(n, not_free);
+        for (std::size_t j = 0; j < num_free_columns; ++j)
+        {
+            ranks[free_indices[j]] = static_cast<std::uint32_t>(j);
+        }
+        places.resize(n * num_free_columns);
+    }
+    const util::Span<const std::uint64_t> row_offsets = system.matrix.row_offsets;
+    const util::Span<const std::uint64_t> columns = system.matrix.columns;
 
     const bool full_rhs = system.rhs.size() > num_free;
-    for (std::uint64_t a = 0; a < n; ++a)
+    for (std::uint64_t step = 0; step < n; ++step)
     {
+        const std::uint64_t a = guess ? n - 1 - step : step;
         const std::uint64_t row = element_ids[a];
         if (row == NoId)
         {
@@ -160,26 +190,80 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
 
         // The upper variant starts at the row's own column.
         const std::size_t first =
-            M::upper
-                ? static_cast<std::size_t>(std::lower_bound(free_columns.begin(), free_columns.end(), row) -
-                                           free_columns.begin())
-                : 0;
-        std::uint64_t position = system.matrix.row_offsets[row];
-        const std::uint64_t row_end = system.matrix.row_offsets[row + 1];
+            !M::upper ? 0
+            : guess   ? ranks[a]
+                      : static_cast<std::size_t>(
+                          std::lower_bound(free_columns.begin(), free_columns.end(), row) - free_columns.begin());
+        const std::uint64_t row_begin = row_offsets[row];
+        const std::uint64_t row_end = row_offsets[row + 1];
+        std::uint64_t position = row_begin;
+        // The row of the next field: its places from where its columns start among the row's
+        // (its own column in the upper variant), moved to this row's end.
+        std::size_t guessed_from = num_free_columns;
+        const std::uint64_t* next = nullptr;
+        std::uint64_t shift = 0;
+        if (guess && a + num_nodes < n)
+        {
+            const std::uint32_t rank = ranks[a + num_nodes];
+            if (rank != not_free && (!M::upper || rank > first))
+            {
+                guessed_from = M::upper ? rank : 0;
+                next = places.data() + (a + num_nodes) * num_free_columns;
+                shift = row_end - row_offsets[element_ids[a + num_nodes] + 1];
+            }
+        }
+        std::uint64_t* found = guess ? places.data() + a * num_free_columns : nullptr;
         for (std::size_t j = first; j < num_free_columns; ++j)
         {
             const std::uint64_t column = free_columns[j];
-            while (position < row_end && system.matrix.columns[position] < column)
+            const std::uint64_t guessed = j >= guessed_from ? next[j] + shift : row_end;
+            if (guessed < row_end && guessed >= position && columns[guessed] == column)
             {
-                ++position;
+                position = guessed;
             }
-            if (!(position < row_end && system.matrix.columns[position] == column))
+            else
             {
-                util::assertion_failed("position < row_end && columns[position] == column",
-                                       util::stringify("the sparsity pattern lacks the entry (", row, ", ",
-                                                       column, ") of the element"));
+                while (position < row_end && columns[position] < column)
+                {
+                    ++position;
+                }
+                if (!(position < row_end && columns[position] == column))
+                {
+                    util::assertion_failed("position < row_end && columns[position] == column",
+                                           util::stringify("the sparsity pattern lacks the entry (", row, ", ",
+                                                           column, ") of the element"));
+                }
+            }
+            if (found)
+            {
+                found[j] = position;
             }
             add(system.matrix.values[position], values[free_indices[j]]);
+        }
+    }
+}
+
+// Asks for the element's rows of the matrix (their columns and values) ahead of its scatter,
+// so that the element's callback runs while they come from memory: a row is read and written
+// once per element, most rows stand far from the last element's, and the scatter's loops wait
+// for each in turn otherwise.
+template <typename M>
+void prefetch_rows(const SystemView<M>& system, util::Span<const std::uint64_t> ids, std::uint64_t num_free)
+{
+    constexpr std::uint64_t per_line = 64 / sizeof(double);
+    const std::uint64_t* columns = system.matrix.columns.data();
+    const double* values = system.matrix.values.data();
+    for (std::uint64_t id : ids)
+    {
+        if (id < num_free)
+        {
+            const std::uint64_t begin = system.matrix.row_offsets[id];
+            const std::uint64_t end = system.matrix.row_offsets[id + 1];
+            for (std::uint64_t k = begin; k < end; k += per_line)
+            {
+                __builtin_prefetch(columns + k, 0, 3);
+                __builtin_prefetch(values + k, 1, 3);
+            }
         }
     }
 }
@@ -395,6 +479,7 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
             }
             try
             {
+                prefetch_rows(system, map.element(element), num_free);
                 std::fill(element_matrix.begin(), element_matrix.end(), 0.0);
                 std::fill(element_vector.begin(), element_vector.end(), 0.0);
                 callback(element, element_matrix, element_vector);

@@ -1,5 +1,7 @@
 #include "quenta/fcm/sparsity.h"
 
+#include "column_set.h"
+
 #include "quenta/util/logging.h"
 #include "quenta/util/text.h"
 #include "quenta/util/zeroed_vector.h"
@@ -167,12 +169,9 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
     }
 }
 
-// The elements of every row below num_rows of a map's element blocks, in element order, and
-// each element's ids below num_rows in ascending order (so that a row takes the columns from
-// its own id on without looking at the others).
+// The elements of every row below num_rows of a map's element blocks, in element order.
 struct ElementRows
 {
-    // A map of at most 2^32 - 1 elements.
     // The room for the rows below num_rows of a map of at most 2^32 - 1 elements, and for the
     // scratch of their sort.
     ElementRows(LocationMapView map_, std::uint64_t num_rows, CountingScratch& scratch)
@@ -188,8 +187,6 @@ struct ElementRows
         }
         // Room for every id: no pass over it, each place is written before it is read.
         elements.reset(new std::uint32_t[num_elements * block]);
-        rows.reset(new std::uint64_t[num_elements * block]);
-        counts.reset(new std::uint32_t[num_elements]);
         scratch.reserve(CountingScratch::num_places(num_elements * block, num_rows));
     }
 
@@ -197,33 +194,31 @@ struct ElementRows
     // outside any), which share the passes; it ends at a barrier.
     void fill(std::uint64_t num_rows, CountingScratch& scratch)
     {
-        const std::uint64_t num_elements = map.num_elements();
-        const std::size_t size = block;
         const std::uint64_t* ids = map.begin();
-        // Each element's sorted ids are made while its ids are counted.
         counting_sort(
-            num_elements, size, num_rows, [&](std::size_t i) { return ids[i]; },
+            map.num_elements(), block, num_rows, [&](std::size_t i) { return ids[i]; },
             [&](std::size_t, std::size_t element, std::size_t place)
             { elements[place] = static_cast<std::uint32_t>(element); },
-            [&](std::size_t element)
-            {
-                std::uint64_t* out = rows.get() + element * size;
-                std::uint64_t* end = std::copy_if(ids + element * size, ids + (element + 1) * size, out,
-                                                  [&](std::uint64_t id) { return id < num_rows; });
-                std::sort(out, end);
-                counts[element] = static_cast<std::uint32_t>(end - out);
-            },
-            firsts, scratch);
+            [](std::size_t) {}, firsts, scratch);
     }
 
-    // The ids below num_rows of the element at the place, from the first at or above from on.
-    util::Span<const std::uint64_t> rows_from(std::size_t place, std::uint64_t from) const
+    // Offers the ids of the row's elements to the row's column set.
+    void offer_columns(std::uint64_t row, ColumnSet& set) const
     {
-        const std::size_t element = elements[place];
-        const std::uint64_t* begin = rows.get() + element * block;
-        const std::uint64_t* end = begin + counts[element];
-        const std::uint64_t* first = std::lower_bound(begin, end, from);
-        return util::Span<const std::uint64_t>(first, static_cast<std::size_t>(end - first));
+        for (std::size_t k = firsts[row]; k < firsts[row + 1]; ++k)
+        {
+            const std::uint64_t* ids = map.begin() + elements[k] * block;
+            for (std::size_t i = 0; i < block; ++i)
+            {
+                set.offer(ids[i]);
+            }
+        }
+    }
+
+    // At most this many ids offered by the rows' elements.
+    std::size_t num_offered(std::uint64_t begin, std::uint64_t end) const
+    {
+        return (firsts[end] - firsts[begin]) * block;
     }
 
     // Whether two rows have the same elements, in the same order.
@@ -238,8 +233,6 @@ struct ElementRows
     std::size_t block;
     std::vector<std::size_t> firsts;
     std::unique_ptr<std::uint32_t[]> elements;
-    std::unique_ptr<std::uint64_t[]> rows;
-    std::unique_ptr<std::uint32_t[]> counts;
 };
 
 // The rows of a group share their elements in every map and have no other couplings, so each
@@ -437,8 +430,8 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
     const RowGroups groups(element_rows, coupling_firsts);
 
     // Rows are merged in chunks of neighbouring rows on every core: a chunk appends its rows'
-    // columns to a buffer of its own, then the buffers move to their rows' offsets. A column is
-    // taken once per row by marking it with the row, and the row's columns are sorted. The other
+    // columns to a buffer of its own, then the buffers move to their rows' offsets. Each row's
+    // columns come ascending and unique out of a column set (bits over the free ids). The other
     // rows of a group take a part of their lead's columns: on one thread (one chunk, whose buffer
     // is the result) right away, as the lead comes first; on many once every lead is merged.
     const int threads = std::max(omp_get_max_threads(), 1);
@@ -473,7 +466,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         {
             rows.fill(num_free, scratch);
         }
-        std::vector<std::uint64_t> marks(num_free, NoId);
+        ColumnSet set(num_free);
 #pragma omp for schedule(dynamic, 1)
         for (std::int64_t c = 0; c < chunks; ++c)
         {
@@ -484,7 +477,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
             std::uint64_t room = 0;
             for (const ElementRows& rows : element_rows)
             {
-                room += (rows.firsts[end] - rows.firsts[begin]) * rows.block;
+                room += rows.num_offered(begin, end);
             }
             for (std::size_t i = coupling_firsts[begin]; i < coupling_firsts[end]; ++i)
             {
@@ -492,17 +485,6 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
             }
             out.reserve(room);
             util::advise_huge_pages(out.data(), room * sizeof(std::uint64_t));
-            const auto take = [&](std::uint64_t row, util::Span<const std::uint64_t> columns)
-            {
-                for (std::uint64_t column : columns)
-                {
-                    if (column < num_free && (!M::upper || column >= row) && marks[column] != row)
-                    {
-                        marks[column] = row;
-                        out.push_back(column);
-                    }
-                }
-            };
             for (std::uint64_t row = begin; row < end; ++row)
             {
                 const std::size_t start = out.size();
@@ -524,26 +506,29 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                     }
                     continue;
                 }
+                // Free ids only, and for the upper variant none below the row.
+                std::size_t offered = 0;
                 for (const ElementRows& rows : element_rows)
                 {
-                    for (std::size_t k = rows.firsts[row]; k < rows.firsts[row + 1]; ++k)
-                    {
-                        // Free ids only, and for the upper variant none below the row.
-                        for (std::uint64_t column : rows.rows_from(k, M::upper ? row : 0))
-                        {
-                            if (marks[column] != row)
-                            {
-                                marks[column] = row;
-                                out.push_back(column);
-                            }
-                        }
-                    }
+                    offered += rows.num_offered(row, row + 1);
                 }
                 for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
                 {
-                    take(row, columns_of(couplings_[i]));
+                    offered += couplings_[i].count;
                 }
-                std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+                set.start(M::upper ? row : 0, num_free, offered);
+                for (const ElementRows& rows : element_rows)
+                {
+                    rows.offer_columns(row, set);
+                }
+                for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
+                {
+                    for (std::uint64_t column : columns_of(couplings_[i]))
+                    {
+                        set.offer(column);
+                    }
+                }
+                set.take_row(out);
                 begins[row] = out.data() + start;
                 row_offsets[row + 1] = out.size() - start;
             }
