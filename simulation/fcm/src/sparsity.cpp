@@ -536,34 +536,32 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         if (!in_order)
         {
             // The other rows of the groups, from their leads (a lead of a lead where ids repeat
-            // in an element).
+            // in an element), and each chunk's count of columns.
 #pragma omp for schedule(static)
-            for (std::int64_t r = 0; r < num_rows; ++r)
+            for (std::int64_t c = 0; c < chunks; ++c)
             {
-                const auto row = static_cast<std::uint64_t>(r);
-                std::uint64_t lead = leads[row];
-                if (lead == row)
+                std::uint64_t count = 0;
+                for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
                 {
-                    continue;
+                    std::uint64_t lead = leads[row];
+                    if (lead != row)
+                    {
+                        while (leads[lead] != lead)
+                        {
+                            lead = leads[lead];
+                        }
+                        const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
+                        begins[row] = part.data();
+                        row_offsets[row + 1] = part.size();
+                    }
+                    count += row_offsets[row + 1];
                 }
-                while (leads[lead] != lead)
-                {
-                    lead = leads[lead];
-                }
-                const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
-                begins[row] = part.data();
-                row_offsets[row + 1] = part.size();
+                firsts[static_cast<std::size_t>(c) + 1] = count;
             }
 #pragma omp single
             try
             {
-                for (std::int64_t c = 0; c < chunks; ++c)
-                {
-                    firsts[static_cast<std::size_t>(c) + 1] = std::accumulate(
-                        row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c)) + 1,
-                        row_offsets.begin() + static_cast<std::ptrdiff_t>(first_row(c + 1)) + 1,
-                        firsts[static_cast<std::size_t>(c)]);
-                }
+                std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
                 const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
                 columns.reserve(firsts.back());
                 util::advise_huge_pages(columns.data(), bytes);

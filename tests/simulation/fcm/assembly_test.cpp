@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 #include <random>
 
 namespace
@@ -255,6 +257,171 @@ TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
     ASSERT_EQ(serial.size(), team.size());
     for (std::size_t i = 0; i < serial.size(); ++i)
         ASSERT_NEAR(serial[i], team[i], 1e-12 * std::max(1.0, std::abs(serial[i]))) << i;
+}
+
+// The scatter written plainly: elements in order, and each entry of an element added where a
+// search of its row finds it; the right-hand side of a row takes the element vector, then the
+// constrained columns in ascending id order.
+template <std::size_t N>
+void scatter_plainly(const LocationMapView& map, const std::vector<double>& constrained,
+                     const ElementCallback& callback, CRSMatrixBase<N>& matrix, std::vector<double>& rhs,
+                     std::vector<double>& block)
+{
+    const std::uint64_t nf = map.num_global_dofs();
+    const std::uint64_t n = map.num_fields() * map.num_element_ids();
+    std::vector<double> k(n * n), f(n);
+    for (std::uint64_t e = 0; e < map.num_elements(); ++e)
+    {
+        std::fill(k.begin(), k.end(), 0.0);
+        std::fill(f.begin(), f.end(), 0.0);
+        callback(e, k, f);
+        const auto ids = map.element(e);
+        std::vector<std::uint64_t> by_id(n);
+        std::iota(by_id.begin(), by_id.end(), 0u);
+        std::stable_sort(by_id.begin(), by_id.end(), [&](auto a, auto b) { return ids[a] < ids[b]; });
+        for (std::uint64_t a = 0; a < n; ++a)
+        {
+            const std::uint64_t row = ids[a];
+            if (row == NoId || (row >= nf && rhs.size() <= nf))
+                continue;
+            rhs[row] += f[a];
+            if (row >= nf)
+                continue;
+            for (std::uint64_t b : by_id)
+                if (ids[b] != NoId && ids[b] >= nf)
+                {
+                    rhs[row] += -k[a * n + b] * constrained[ids[b] - nf];
+                    block[(ids[b] - nf) * nf + row] += k[a * n + b];
+                }
+            for (std::uint64_t b = 0; b < n; ++b)
+                if (ids[b] < nf && (N == 0 || ids[b] >= row))
+                {
+                    const auto first = matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row]);
+                    const auto last = matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row + 1]);
+                    const auto place = std::lower_bound(first, last, ids[b]);
+                    ASSERT_TRUE(place != last && *place == ids[b]);
+                    matrix.values()[static_cast<std::size_t>(place - matrix.columns().begin())] += k[a * n + b];
+                }
+        }
+    }
+}
+
+// On one thread every entry, bit for bit, is the plain scatter's in element order, whatever the
+// numbering: fields one after another (the rows of a node share their places), nodes one after
+// another, free ids shuffled (no row's places tell another's), one field, and p = 2; some ids of
+// one field constrained, so that a node's rows differ. Ids repeated in an element sum up to
+// rounding.
+TEST(Assembly, OneThreadSumsBitForBitAsThePlainScatterForEveryNumbering)
+{
+    enum class Numbering
+    {
+        FieldsInTurn,
+        NodesInTurn,
+        Shuffled,
+        Repeated
+    };
+    struct Case
+    {
+        std::uint64_t p;
+        std::uint64_t fields;
+        Numbering numbering;
+    };
+    std::vector<std::uint64_t> active;
+    for (std::uint64_t flat = 0; flat < 7 * 6 * 5; ++flat)
+        if (flat % 9 != 2)
+            active.push_back(flat);
+    const SparseGrid<3> grid = grid_of<3>({7, 6, 5}, active);
+    for (const Case c : {Case{1, 3, Numbering::FieldsInTurn}, Case{1, 3, Numbering::NodesInTurn},
+                         Case{1, 3, Numbering::Shuffled}, Case{1, 1, Numbering::FieldsInTurn},
+                         Case{2, 2, Numbering::FieldsInTurn}, Case{1, 3, Numbering::Repeated}})
+    {
+        LocationMap map(grid.num_elements(), c.fields, num_element_nodes<3>(c.p));
+        make_location_map(grid, c.p, map.view(), 0);
+        constrain<3>(grid, c.p, {AxisBoundaryValue(0, AxisDirection::Negative, 0, 0.0)}, map);
+        const std::uint64_t nf = map.view().num_global_dofs();
+        const std::uint64_t nc = map.num_ids() - nf;
+        ASSERT_GT(nc, 0u);
+        // Free ids renumbered where the case asks; the fields' ids of a node are in turn f * n + node.
+        std::vector<std::uint64_t> renumbered(nf);
+        std::iota(renumbered.begin(), renumbered.end(), 0u);
+        if (c.numbering == Numbering::NodesInTurn)
+        {
+            const std::uint64_t per_field = (nf + c.fields - 1) / c.fields;
+            std::vector<std::uint64_t> keys(nf);
+            for (std::uint64_t id = 0; id < nf; ++id)
+                keys[id] = (id % per_field) * c.fields + id / per_field;
+            std::vector<std::uint64_t> order(nf);
+            std::iota(order.begin(), order.end(), 0u);
+            std::sort(order.begin(), order.end(), [&](auto a, auto b) { return keys[a] < keys[b]; });
+            for (std::uint64_t i = 0; i < nf; ++i)
+                renumbered[order[i]] = i;
+        }
+        else if (c.numbering == Numbering::Shuffled)
+        {
+            std::mt19937 random(23);
+            std::shuffle(renumbered.begin(), renumbered.end(), random);
+        }
+        for (std::uint64_t& id : map)
+            if (id < nf)
+                id = renumbered[id];
+        if (c.numbering == Numbering::Repeated)
+            for (std::uint64_t e = 0; e < map.num_elements(); e += 5)
+                map.view().entry(e, 1, 2) = map.view().entry(e, 0, 2);
+        std::vector<double> constrained(nc);
+        for (std::uint64_t k = 0; k < nc; ++k)
+            constrained[k] = 0.25 + 0.5 * std::sin(static_cast<double>(k));
+        const ElementCallback callback = [](std::uint64_t e, util::Span<double> k, util::Span<double> f)
+        {
+            const std::uint64_t n = f.size();
+            for (std::uint64_t a = 0; a < n; ++a)
+            {
+                f[a] = std::sin(0.29 * static_cast<double>(e * n + a));
+                for (std::uint64_t b = 0; b < n; ++b)
+                    k[a * n + b] =
+                        std::cos(0.13 * static_cast<double>(e) + 0.61 * static_cast<double>(a * b + a + b));
+            }
+        };
+        SparsityBuilder builder = get_element_self_coupling(map.view());
+        builder.sort_couplings();
+        const auto run = [&](auto variant, bool plainly)
+        {
+            constexpr std::size_t N = decltype(variant)::value;
+            auto matrix = allocate_matrix<CRSMatrixBase<N>>(builder, {nf});
+            std::vector<double> rhs(map.num_ids(), 0.0);
+            std::vector<double> block(nc * nf, 0.0);
+            if (plainly)
+                scatter_plainly<N>(map.view(), constrained, callback, matrix, rhs, block);
+            else
+            {
+                SystemView<CRSMatrixBasePtr<N>> system{CRSMatrixBasePtr<N>(matrix), rhs,
+                                                       util::MatrixView<double>(block, nc, nf)};
+                const int before = omp_get_max_threads();
+                omp_set_num_threads(1);
+                assemble(map.view(), constrained, system, callback);
+                omp_set_num_threads(before);
+            }
+            std::vector<double> all = matrix.values();
+            all.insert(all.end(), rhs.begin(), rhs.end());
+            all.insert(all.end(), block.begin(), block.end());
+            return all;
+        };
+        SCOPED_TRACE(testing::Message() << "p " << c.p << ", " << c.fields << " fields, numbering "
+                                        << static_cast<int>(c.numbering));
+        for (const bool upper : {true, false})
+        {
+            const std::vector<double> ours = upper ? run(std::integral_constant<std::size_t, 1>{}, false)
+                                                   : run(std::integral_constant<std::size_t, 0>{}, false);
+            const std::vector<double> plain = upper ? run(std::integral_constant<std::size_t, 1>{}, true)
+                                                    : run(std::integral_constant<std::size_t, 0>{}, true);
+            ASSERT_EQ(ours.size(), plain.size());
+            if (c.numbering != Numbering::Repeated)
+                EXPECT_EQ(ours, plain) << (upper ? "upper" : "full");
+            else
+                for (std::size_t i = 0; i < ours.size(); ++i)
+                    ASSERT_NEAR(ours[i], plain[i], 1e-12 * std::max(1.0, std::abs(plain[i])))
+                        << (upper ? "upper " : "full ") << i;
+        }
+    }
 }
 
 TEST(Assembly, ElementOfConstrainedIdsOnlyTouchesConstrainedRhs)
