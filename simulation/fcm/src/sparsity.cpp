@@ -579,10 +579,11 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
             }
             if (!room_failure)
             {
-                // The team makes the pages present, then the columns and the values are zeroed at
-                // once on two threads (where there are two): the fills cannot be split.
+                // The team makes the pages present, and the columns and the values are zeroed at
+                // once on two threads (where there are two) as soon as these have no piece left
+                // to take: the fills cannot be split, and a page not yet present is only slower.
                 const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
                 for (std::int64_t i = 0; i < touches; ++i)
                 {
                     const auto piece = static_cast<std::size_t>(i);
@@ -617,8 +618,8 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 }
             }
             // The buffers go back on every thread at once (a group row's columns may lie in an
-            // earlier chunk's buffer, so only once every chunk is copied).
-#pragma omp for schedule(static)
+            // earlier chunk's buffer, so only once every chunk is copied); the team's end waits.
+#pragma omp for schedule(static) nowait
             for (std::int64_t c = 0; c < chunks; ++c)
             {
                 std::vector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
