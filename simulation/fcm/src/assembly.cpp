@@ -191,9 +191,10 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
         // The upper variant starts at the row's own column.
         const std::size_t first =
             !M::upper ? 0
-            : guess   ? ranks[a]
-                      : static_cast<std::size_t>(
-                          std::lower_bound(free_columns.begin(), free_columns.end(), row) - free_columns.begin());
+            : guess
+                ? ranks[a]
+                : static_cast<std::size_t>(std::lower_bound(free_columns.begin(), free_columns.end(), row) -
+                                           free_columns.begin());
         const std::uint64_t row_begin = row_offsets[row];
         const std::uint64_t row_end = row_offsets[row + 1];
         std::uint64_t position = row_begin;
@@ -230,8 +231,8 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
                 if (!(position < row_end && columns[position] == column))
                 {
                     util::assertion_failed("position < row_end && columns[position] == column",
-                                           util::stringify("the sparsity pattern lacks the entry (", row, ", ",
-                                                           column, ") of the element"));
+                                           util::stringify("the sparsity pattern lacks the entry (", row,
+                                                           ", ", column, ") of the element"));
                 }
             }
             if (found)

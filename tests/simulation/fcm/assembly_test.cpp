@@ -296,11 +296,14 @@ void scatter_plainly(const LocationMapView& map, const std::vector<double>& cons
             for (std::uint64_t b = 0; b < n; ++b)
                 if (ids[b] < nf && (N == 0 || ids[b] >= row))
                 {
-                    const auto first = matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row]);
-                    const auto last = matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row + 1]);
+                    const auto first =
+                        matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row]);
+                    const auto last =
+                        matrix.columns().begin() + static_cast<std::ptrdiff_t>(matrix.row_offsets()[row + 1]);
                     const auto place = std::lower_bound(first, last, ids[b]);
                     ASSERT_TRUE(place != last && *place == ids[b]);
-                    matrix.values()[static_cast<std::size_t>(place - matrix.columns().begin())] += k[a * n + b];
+                    matrix.values()[static_cast<std::size_t>(place - matrix.columns().begin())] +=
+                        k[a * n + b];
                 }
         }
     }
