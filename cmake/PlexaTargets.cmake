@@ -107,8 +107,8 @@ endfunction()
 # that cannot share a unit (it includes a heavy outside library, say, and would make every
 # change of its batch pay for it) is marked SKIP_UNITY_BUILD_INCLUSION and compiled alone. A batch
 # as large as the largest folder checks a whole folder at once; 0 compiles every file alone.
-# The libraries' batches hold a whole folder (no folder has more than 64 sources): a warm change
-# of one source then recompiles its folder, well under a minute of one core for the largest.
+# The libraries' batches hold a whole folder (no folder has more than 64 sources): a cold build
+# parses each folder's headers once, and a warm change of one source recompiles its folder.
 set(PLEXA_TEST_BATCH 16 CACHE STRING "Test files per unity batch (0: every file alone)")
 set(PLEXA_UNITY_BATCH 64 CACHE STRING
   "Library sources per unity batch where a library sets no size of its own (0: every file alone)")
