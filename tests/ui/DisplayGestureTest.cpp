@@ -113,7 +113,9 @@ TEST_F(DisplayGesture, GesturesUnderTheWindowSystemsPointer)
     };
     const auto ptTop = [&](int i)
     { return ptScreen(a[size_t(i)]->oPostFinalBBox().vecCenter() + TY3Vector<float>(0, 0, 5)); };
-    // Press at one point, one move, release there; keys held throughout.
+    // Press at one point, one move, release there; keys held throughout. The pauses are a
+    // person's: no outcome may hang on a frame painted between the move and the press, which
+    // a loaded machine may not paint in time.
     const auto astrDrag = [&](QPoint ptFrom, QPoint ptTo, int iButton, const QStringList& astrKeys = {})
     {
         QStringList astr;

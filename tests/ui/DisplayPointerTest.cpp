@@ -6,6 +6,7 @@
 #include "DisplayInteractionHarness.h"
 
 #include "ProjectDisplay/DisplayRotation.h"
+#include "ProjectDisplay/ImageWidget.h"
 
 #include <random>
 
@@ -175,6 +176,66 @@ TEST_F(DisplayPointer, DragMovesTheSelectionOnThePlate)
     EXPECT_EQ(d.x, 0);
     EXPECT_EQ(d.y, 0);
     EXPECT_GT(d.z, 3);
+}
+
+// The image plane takes a press by where the press is, not by what the last frame showed
+// under the pointer: on a busy machine the frame after a move may not be painted before the
+// button goes down. The events go to the display itself, with no frame between them, after a
+// frame painted with the pointer elsewhere. The drag's outcome is the one the window
+// system's own pointer gave for it.
+TEST_F(DisplayPointer, ImagePlaneTakesThePressWhereItIs)
+{
+    Kv::CProjectDisplay& o =
+        oDisplay(QStringLiteral(R"(allowObjectSelection="true" allowDragObjects="true")"));
+    const auto a = aThreeCubes();
+    Kv::CImageWidget& w = *o.m_pxImageWidget;
+    const QPoint ptEmpty(20, 180), ptCorner(nSize - 1, nSize - 1);
+    struct SCase
+    {
+        const char* szName;
+        // The press on the plane (the frame painted with the pointer in a corner) or on empty
+        // space (the frame with it on the plane, whose zone it highlights); one move or none
+        // (a click); after: the plane's origin, the middle cube still selected.
+        bool bOnPlane;
+        int iPaintedZone;
+        bool bMoves;
+        TY3Vector<float> vecOrigin;
+        bool bSelected;
+    };
+    const SCase aCases[] = {
+        {"press on the plane, frame of elsewhere", true, -1, true, {8.626f, -4.607f, 10}, true},
+        {"click off the plane, frame on it", false, 9, false, {0, 0, 10}, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        for (const auto& po : a)
+            po->SetPostOffset({0, 0, 0}, 0);
+        o.SetSelectionOfAll(false);
+        o.SelectObject(a[1], true, true);
+        w.SetActive(true);
+        w.SetWidgetOrigin({0, 0, 10});
+        w.SetWidgetOrientation({0, 0, 1}, {0, 1, 0});
+        Aim({0, 0, 5}, -20, 0, 110);
+        const QPoint ptPlane = ptScreen(w.m_vecOrigin);
+        QTest::mouseMove(poWindow(), c.bOnPlane ? ptCorner : ptPlane);
+        m_pxRoot->grabFramebuffer();
+        ASSERT_EQ(w.m_nHoverZone, c.iPaintedZone) << c.szName;
+        ClearAppCalls();
+        const QPoint ptPress = c.bOnPlane ? ptPlane : ptEmpty;
+        const QPoint ptRelease = ptPress + (c.bMoves ? QPoint(20, 10) : QPoint());
+        const auto fnSend = [&](EYPointerEvent e, QPoint pt) { o.bOnPointer({e, {pt.x(), pt.y()}}); };
+        fnSend(ePointerMove, ptPress);
+        fnSend(ePointerLeftPress, ptPress);
+        if (c.bMoves)
+            fnSend(ePointerMove, ptRelease);
+        fnSend(ePointerLeftRelease, ptRelease);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(w.m_vecOrigin[k], c.vecOrigin[k], 2e-3f) << c.szName << " " << k;
+        EXPECT_EQ(abSelected(a), (std::vector<bool>{false, c.bSelected, false})) << c.szName;
+        for (const auto& po : a)
+            EXPECT_EQ(po->vecPostOffset(), TY3Vector<float>(0, 0, 0)) << c.szName;
+        EXPECT_EQ(astrAppCalls().contains(QStringLiteral("OnImageWidgetChanged()")), c.bMoves) << c.szName;
+    }
 }
 
 TEST_F(DisplayPointer, GizmoTurnsInStepsWithShift)

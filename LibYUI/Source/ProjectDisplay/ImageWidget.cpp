@@ -204,6 +204,8 @@ void CImageWidget::UpdateHoverZone(int iX, int iY)
     m_nHoverZone = -1;
     if (!m_poCamera)
         return;
+    // The border and ring of the plane's size now, which a press may test before a paint.
+    UpdateDerivedSizes();
     const TYRay<float> oRay = m_poCamera->oScreenRay(float(iX), float(iY));
     const TY3Vector<float>&o = oRay.vecOrigin, &d = oRay.vecDirection;
     const TY3Vector<float>&O = m_vecOrigin, &R = m_vecRight, &U = m_vecUp;

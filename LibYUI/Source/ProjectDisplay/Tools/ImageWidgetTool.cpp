@@ -51,11 +51,13 @@ bool CImageWidgetTool::bPress(CProjectDisplay& oDisplay, const SYPointerEvent& p
         return false;
     if (p.bAlt() && poWidget->m_bClickToPlace)
         return bPlace(oDisplay, p);
-    m_nDragZone = poWidget->m_nHoverZone;
+    // The zone under the press itself: the highlight of the last paint may be of a place the
+    // pointer has left, when the press comes before the frame that follows its move.
     poWidget->UpdateFacing();
+    poWidget->UpdateHoverZone(p.vecPoint.x, p.vecPoint.y);
+    m_nDragZone = poWidget->m_nHoverZone;
     if (m_nDragZone >= 0)
     {
-        poWidget->UpdateFacing();
         if (poWidget->bFacing())
         {
             m_anLastPointer = {p.vecPoint.x, p.vecPoint.y};
