@@ -104,6 +104,23 @@ template <std::size_t N> Eigen::MatrixXd to_dense(const CRSMatrixBase<N>& matrix
     return dense;
 }
 
+// A symmetric element matrix and a vector made from the element and entry numbers, so that every
+// element adds values of its own: the sums then show any entry that lands in the wrong place.
+ElementCallback numbered_element(double vector_step, double element_step, double entry_step)
+{
+    return [=](std::uint64_t e, util::Span<double> k, util::Span<double> f)
+    {
+        const std::uint64_t n = f.size();
+        for (std::uint64_t a = 0; a < n; ++a)
+        {
+            f[a] = std::sin(vector_step * static_cast<double>(e * n + a));
+            for (std::uint64_t b = 0; b < n; ++b)
+                k[a * n + b] = std::cos(element_step * static_cast<double>(e) +
+                                        entry_step * static_cast<double>(a * b + a + b));
+        }
+    };
+}
+
 // The scatter against the dense reference: the free block (upper triangle only in the symmetric
 // variant), −K(r, c)·u on the right-hand side, the constrained rows of a full-length right-hand side
 // and the constrained block K(c, f).
@@ -220,18 +237,7 @@ TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
     const std::uint64_t nc = map.num_ids() - nf;
     ASSERT_GT(nc, 0u);
     const std::vector<double> constrained(nc, 0.5);
-    // A symmetric element matrix and a vector from the element and entry numbers.
-    const ElementCallback callback = [](std::uint64_t e, util::Span<double> k, util::Span<double> f)
-    {
-        const std::uint64_t n = f.size();
-        for (std::uint64_t a = 0; a < n; ++a)
-        {
-            f[a] = std::sin(0.37 * static_cast<double>(e * n + a));
-            for (std::uint64_t b = 0; b < n; ++b)
-                k[a * n + b] =
-                    std::cos(0.11 * static_cast<double>(e) + 0.7 * static_cast<double>(a * b + a + b));
-        }
-    };
+    const ElementCallback callback = numbered_element(0.37, 0.11, 0.7);
     SparsityBuilder builder = get_element_self_coupling(map.view());
     builder.sort_couplings();
     auto run = [&](int threads)
@@ -373,17 +379,7 @@ TEST(Assembly, OneThreadSumsBitForBitAsThePlainScatterForEveryNumbering)
         std::vector<double> constrained(nc);
         for (std::uint64_t k = 0; k < nc; ++k)
             constrained[k] = 0.25 + 0.5 * std::sin(static_cast<double>(k));
-        const ElementCallback callback = [](std::uint64_t e, util::Span<double> k, util::Span<double> f)
-        {
-            const std::uint64_t n = f.size();
-            for (std::uint64_t a = 0; a < n; ++a)
-            {
-                f[a] = std::sin(0.29 * static_cast<double>(e * n + a));
-                for (std::uint64_t b = 0; b < n; ++b)
-                    k[a * n + b] =
-                        std::cos(0.13 * static_cast<double>(e) + 0.61 * static_cast<double>(a * b + a + b));
-            }
-        };
+        const ElementCallback callback = numbered_element(0.29, 0.13, 0.61);
         SparsityBuilder builder = get_element_self_coupling(map.view());
         builder.sort_couplings();
         const auto run = [&](auto variant, bool plainly)
