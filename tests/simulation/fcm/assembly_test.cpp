@@ -104,6 +104,29 @@ template <std::size_t N> Eigen::MatrixXd to_dense(const CRSMatrixBase<N>& matrix
     return dense;
 }
 
+// The element loop on a team of the given size; the team size is restored after.
+template <typename Map, typename Constrained, typename System>
+void assemble_on(int threads, const Map& map, const Constrained& constrained, System& system,
+                 const ElementCallback& callback)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    assemble(map, constrained, system, callback);
+    omp_set_num_threads(before);
+}
+
+// Everything a scatter wrote, as one vector to compare: the matrix values, the right-hand side,
+// the constrained block.
+template <std::size_t N>
+std::vector<double> written(const CRSMatrixBase<N>& matrix, const std::vector<double>& rhs,
+                            const std::vector<double>& block = {})
+{
+    std::vector<double> all = matrix.values();
+    all.insert(all.end(), rhs.begin(), rhs.end());
+    all.insert(all.end(), block.begin(), block.end());
+    return all;
+}
+
 // A symmetric element matrix and a vector made from the element and entry numbers, so that every
 // element adds values of its own: the sums then show any entry that lands in the wrong place.
 ElementCallback numbered_element(double vector_step, double element_step, double entry_step)
@@ -163,13 +186,8 @@ TEST(Assembly, OneThreadEqualsParallel)
         auto matrix = problem.pattern<1>();
         std::vector<double> rhs(problem.num_free(), 0.0);
         SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs};
-        const int before = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        assemble(problem.map.view(), problem.constrained, system, problem.callback());
-        omp_set_num_threads(before);
-        std::vector<double> all = matrix.values();
-        all.insert(all.end(), rhs.begin(), rhs.end());
-        return all;
+        assemble_on(threads, problem.map.view(), problem.constrained, system, problem.callback());
+        return written(matrix, rhs);
     };
     const std::vector<double> serial = run(1);
     const std::vector<double> parallel = run(4);
@@ -195,10 +213,7 @@ TEST(Assembly, OneThreadSumsBitForBitAsTheSharedScatterInElementOrder)
                                                util::MatrixView<double>(block, nc, nf)};
         if (loop)
         {
-            const int before = omp_get_max_threads();
-            omp_set_num_threads(1);
-            assemble(problem.map.view(), problem.constrained, system, problem.callback());
-            omp_set_num_threads(before);
+            assemble_on(1, problem.map.view(), problem.constrained, system, problem.callback());
         }
         else
         {
@@ -212,10 +227,7 @@ TEST(Assembly, OneThreadSumsBitForBitAsTheSharedScatterInElementOrder)
                                              problem.constrained, system);
             }
         }
-        std::vector<double> all = matrix.values();
-        all.insert(all.end(), rhs.begin(), rhs.end());
-        all.insert(all.end(), block.begin(), block.end());
-        return all;
+        return written(matrix, rhs, block);
     };
     EXPECT_EQ(run(true), run(false));
 }
@@ -247,14 +259,8 @@ TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
         std::vector<double> block(nc * nf, 0.0);
         SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs,
                                                util::MatrixView<double>(block, nc, nf)};
-        const int before = omp_get_max_threads();
-        omp_set_num_threads(threads);
-        assemble(map.view(), constrained, system, callback);
-        omp_set_num_threads(before);
-        std::vector<double> all = matrix.values();
-        all.insert(all.end(), rhs.begin(), rhs.end());
-        all.insert(all.end(), block.begin(), block.end());
-        return all;
+        assemble_on(threads, map.view(), constrained, system, callback);
+        return written(matrix, rhs, block);
     };
     const std::vector<double> serial = run(1);
     const std::vector<double> team = run(2);
@@ -394,15 +400,9 @@ TEST(Assembly, OneThreadSumsBitForBitAsThePlainScatterForEveryNumbering)
             {
                 SystemView<CRSMatrixBasePtr<N>> system{CRSMatrixBasePtr<N>(matrix), rhs,
                                                        util::MatrixView<double>(block, nc, nf)};
-                const int before = omp_get_max_threads();
-                omp_set_num_threads(1);
-                assemble(map.view(), constrained, system, callback);
-                omp_set_num_threads(before);
+                assemble_on(1, map.view(), constrained, system, callback);
             }
-            std::vector<double> all = matrix.values();
-            all.insert(all.end(), rhs.begin(), rhs.end());
-            all.insert(all.end(), block.begin(), block.end());
-            return all;
+            return written(matrix, rhs, block);
         };
         SCOPED_TRACE(testing::Message() << "p " << c.p << ", " << c.fields << " fields, numbering "
                                         << static_cast<int>(c.numbering));
