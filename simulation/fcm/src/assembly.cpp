@@ -244,31 +244,6 @@ void scatter_with(util::Span<const double> element_matrix, util::Span<const doub
     }
 }
 
-// Asks for the element's rows of the matrix (their columns and values) ahead of its scatter,
-// so that the element's callback runs while they come from memory: a row is read and written
-// once per element, most rows stand far from the last element's, and the scatter's loops wait
-// for each in turn otherwise.
-template <typename M>
-void prefetch_rows(const SystemView<M>& system, util::Span<const std::uint64_t> ids, std::uint64_t num_free)
-{
-    constexpr std::uint64_t per_line = 64 / sizeof(double);
-    const std::uint64_t* columns = system.matrix.columns.data();
-    const double* values = system.matrix.values.data();
-    for (std::uint64_t id : ids)
-    {
-        if (id < num_free)
-        {
-            const std::uint64_t begin = system.matrix.row_offsets[id];
-            const std::uint64_t end = system.matrix.row_offsets[id + 1];
-            for (std::uint64_t k = begin; k < end; k += per_line)
-            {
-                __builtin_prefetch(columns + k, 0, 3);
-                __builtin_prefetch(values + k, 1, 3);
-            }
-        }
-    }
-}
-
 // Element ranges that the threads of a team scatter into one system with plain adds. The
 // ranges are cut in element order so that no id written by a range is written by a range
 // num_colours or more places away: the ranges of one colour (their index modulo num_colours) run
@@ -480,7 +455,6 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
             }
             try
             {
-                prefetch_rows(system, map.element(element), num_free);
                 std::fill(element_matrix.begin(), element_matrix.end(), 0.0);
                 std::fill(element_vector.begin(), element_vector.end(), 0.0);
                 callback(element, element_matrix, element_vector);
