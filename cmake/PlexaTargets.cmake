@@ -256,6 +256,11 @@ function(plexa_test_area area)
   # of the simulation run program's processor time under the sanitizers without making it finish
   # sooner. The regions, their threads and their results are the same.
   list(APPEND environment "OMP_WAIT_POLICY=passive")
+  # OpenBLAS's threads (and the solver's calls into it) likewise: after each call its idle
+  # threads spin on sched_yield for about 2^28 cycles before they sleep, which took three
+  # quarters of a simulation solve's processor time under the sanitizers. 2^4 cycles sends them
+  # to sleep at once; the calls, their threads and their results are the same.
+  list(APPEND environment "OPENBLAS_THREAD_TIMEOUT=4")
   if(PLEXA_TEST_PER_CASE)
     gtest_discover_tests(${exe}
       PROPERTIES LABELS ${area} ENVIRONMENT "${environment};PLEXA_USER_ROOT=${user_root}/${area}"

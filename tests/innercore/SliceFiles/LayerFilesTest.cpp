@@ -87,9 +87,14 @@ TEST(LayerFiles, BunnyReadBackAgainstTheField)
         auto po = poField->poGetSliceAtHeight(float(oIso.vecMin.z) + float(i) * d, nullptr, false);
         ASSERT_TRUE(po);
         size_t n = 0;
+        const int iWidth = po->iWidth();
         for (int y = po->m_rc.vecMin.y; y < po->m_rc.vecMax.y; ++y)
-            for (int x = 0; x < po->iWidth(); ++x)
-                n += po->ptRow(y)[x] > 32767;
+        {
+            // A row's samples through one pointer: the per-sample calls cost more than the count.
+            const auto* const pt = po->ptRow(y);
+            for (int x = 0; x < iWidth; ++x)
+                n += pt[x] > 32767;
+        }
         adArea[size_t(i)] = double(n) * 0.25; // mm²
     }
 

@@ -47,7 +47,10 @@ std::vector<std::vector<SEdge>> aaReferenceContours(const std::vector<SEdge>& aS
     constexpr int64_t V = 65536;
     constexpr uint64_t nNear = uint64_t(1) << 32;
     const int64_t N = int64_t(aSegments.size());
-    std::vector<bool> abTaken(aSegments.size(), false);
+    // Bytes, not std::vector<bool>: the scan reads them for every free segment about every
+    // link, and the bit proxies' calls (not inlined at the tests' level) were most of its cost.
+    std::vector<uint8_t> abTakenBytes(aSegments.size(), 0);
+    uint8_t* const abTaken = abTakenBytes.data();
     std::vector<std::vector<SEdge>> aa;
     for (int64_t iFirst = 0;; ++iFirst)
     {
