@@ -5,6 +5,7 @@
 #include "Runtime/ActionProgress.h"
 #include "Runtime/Error.h"
 #include "support/ZipCheck.h"
+#include "support/AbortAfter.h"
 
 #include <gtest/gtest.h>
 
@@ -56,19 +57,6 @@ QImage oEntryImage(const QString& strArchive, const QString& strEntry)
         return {};
     return QImage::fromData(ab);
 }
-
-// Asks to abort from its nth question on.
-class CAbortAfter : public IYActionProgress
-{
-public:
-    explicit CAbortAfter(int n) : m_n(n) {}
-    void ActionProgress(float) override {}
-    bool bAbortAction() const override { return m_nAsked++ >= m_n; }
-
-private:
-    int m_n;
-    mutable std::atomic<int> m_nAsked{0};
-};
 
 } // namespace
 
@@ -176,18 +164,18 @@ TEST(SliceStack, AbortedOrFailedExportsLeaveNothingThatLooksComplete)
     YClearThreadError();
     for (int nAfter : {0, 3})
     {
-        CAbortAfter oAbort(nAfter);
+        TestSupport::CAbortAfter oAbort(nAfter);
         EXPECT_FALSE(po->bSaveToSVXFile(strSvx, &oAbort));
         EXPECT_TRUE(strYLastError(true).isEmpty());
         ASSERT_TRUE(oOld.open(QIODevice::ReadOnly));
         EXPECT_EQ("previous export", oOld.readAll());
         oOld.close();
     }
-    CAbortAfter oAbortBmp(2);
+    TestSupport::CAbortAfter oAbortBmp(2);
     EXPECT_FALSE(po->bSaveToImageStack(oDir.filePath("bmp.zip"), {12, 6, 10}, {0, 0}, 0.1, false, true, 448,
                                        &oAbortBmp));
     EXPECT_FALSE(QFile::exists(oDir.filePath("bmp.zip")));
-    CAbortAfter oAbortFolder(4);
+    TestSupport::CAbortAfter oAbortFolder(4);
     const QString strFolder = oDir.filePath("aborted");
     EXPECT_FALSE(po->bSaveToImageStack(strFolder, {12, 6, 10}, {0, 0}, 0.1, true, false, 448, &oAbortFolder));
     EXPECT_TRUE(QDir(strFolder).entryList(QDir::Files).isEmpty());

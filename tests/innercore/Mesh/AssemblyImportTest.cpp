@@ -10,6 +10,7 @@
 
 #include "MeshTestSupport.h"
 #include "SolidTestSupport.h"
+#include "support/AbortAfter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -261,29 +262,13 @@ TEST_F(AssemblyImport, PolicyTexts)
     }
 }
 
-namespace
-{
-
-class CAbortAfter : public IYActionProgress
-{
-public:
-    explicit CAbortAfter(int nPolls) : m_nPolls(nPolls) {}
-    void ActionProgress(float) override {}
-    bool bAbortAction() const override { return --m_nPolls < 0; }
-
-private:
-    mutable int m_nPolls;
-};
-
-} // namespace
-
 TEST_F(AssemblyImport, CancellingReturnsNullWithoutError)
 {
     const QString strPath = strWrite("cubes.stl", abBinarySTL(aCube(0, 0, 0) + aCube(3, 0, 0)));
     for (int nPolls : {0, 1, 2, 3, 4, 5, 6})
     {
         YClearThreadError();
-        CAbortAfter oAbort(nPolls);
+        TestSupport::CAbortAfter oAbort(nPolls);
         EXPECT_FALSE(CAssembly::poLoadFromFile(strPath, &oAbort, CAssembly::eOpenMeshKeep,
                                                CAssembly::eNonManifoldKeep, CAssembly::eCavityFill, false))
             << nPolls;

@@ -11,6 +11,7 @@
 
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/AbortAfter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,6 @@ std::vector<SShape> aOffsetShapes()
         {"cube", [](int x, int y, int z) { return tDensityOfDistance(dBox(x, y, z, 6, 6, 6, 16)); }},
     };
 }
-
-class CAbortAfter : public IYActionProgress
-{
-public:
-    explicit CAbortAfter(int n) : m_n(n) {}
-    void ActionProgress(float) override {}
-    bool bAbortAction() const override { return --m_n < 0; }
-
-private:
-    mutable int m_n;
-};
 
 } // namespace
 
@@ -195,7 +185,7 @@ TEST(Offset, MessagesEmptyInputAndAbort)
     }
     {
         TestSupport::CErrorRecorder oErrors;
-        CAbortAfter oAbort(3);
+        TestSupport::CAbortAfter oAbort(3);
         std::shared_ptr<CDensityInstance> poResult;
         EXPECT_FALSE(bRunShaper("Offset", {{"in", poInput}}, {{"denInput", "in"}, {"fDistance", "1"}},
                                 &poResult, 1.0f, &oAbort));

@@ -12,6 +12,7 @@
 
 #include "support/ErrorRecorder.h"
 #include "support/QtPrinters.h"
+#include "support/AbortAfter.h"
 
 #include <gtest/gtest.h>
 
@@ -97,17 +98,6 @@ std::function<unsigned short(int, int, int)> fnCubes(std::vector<std::array<int,
         return (unsigned short)0;
     };
 }
-
-class CSolidAbortAfter : public IYActionProgress
-{
-public:
-    explicit CSolidAbortAfter(int n) : m_n(n) {}
-    void ActionProgress(float) override {}
-    bool bAbortAction() const override { return --m_n < 0; }
-
-private:
-    mutable int m_n;
-};
 
 } // namespace
 
@@ -253,7 +243,7 @@ TEST(SolidSelection, ArgumentsEmptyInputAndAbort)
     for (int nChecks : {0, 3, 40, 54})
     {
         oErrors.astrErrors.clear();
-        CSolidAbortAfter oAbort(nChecks);
+        TestSupport::CAbortAfter oAbort(nChecks);
         EXPECT_FALSE(bRunShaper("KeepLargestSolid", {{"input", poInstance(poField)}}, {{"denInput", "input"}},
                                 &poResult, 1.0f, &oAbort))
             << nChecks;
