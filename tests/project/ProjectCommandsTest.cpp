@@ -26,16 +26,28 @@ using namespace Kv;
 namespace
 {
 
-// What the managed side was called with, as "Class.Method(first text)".
+// What the managed side was called with, as "Class.Method(first text)". The progress display's
+// calls are left out: they come only when an action outlasts the history's wait, which the
+// machine's load decides, not the command.
 std::mutex s_oManagedMutex;
 QStringList s_astrManagedCalls;
+
+bool bProgressDisplayCall(const CSharpExecutor::SCallBlock& o)
+{
+    static const QStringList astrMethods{"BeginProgress",   "SetProgressText", "SetProgress",
+                                         "ShowAbortButton", "HideAbortButton", "EndProgress"};
+    return QLatin1String(o.szClass) == QLatin1String("CallbacksInternal") &&
+           astrMethods.contains(QLatin1String(o.szMethod));
+}
 
 int iRecordManagedCall(void* pBlock, int)
 {
     const auto* po = static_cast<const CSharpExecutor::SCallBlock*>(pBlock);
+    if (bProgressDisplayCall(*po))
+        return 0;
     std::lock_guard oGuard(s_oManagedMutex);
-    s_astrManagedCalls << QString("%1.%2(%3)").arg(po->szClass, po->szMethod,
-                                                   po->ppszStrings ? po->ppszStrings[0] : "");
+    s_astrManagedCalls
+        << QString("%1.%2(%3)").arg(po->szClass, po->szMethod, po->ppszStrings ? po->ppszStrings[0] : "");
     return 0;
 }
 
@@ -104,9 +116,9 @@ public:
 };
 
 const TestSupport::CShaperFactory<CCommandsTestImport> s_oCommandsTestImport(SHAPER_TYPE_FILTER,
-                                                                              "CommandsTestImport");
+                                                                             "CommandsTestImport");
 const TestSupport::CShaperFactory<CCommandsTestOutput> s_oCommandsTestOutput(SHAPER_TYPE_OUTPUT,
-                                                                              "CommandsTestOutput");
+                                                                             "CommandsTestOutput");
 
 class ProjectCommands : public ::testing::Test
 {
@@ -157,10 +169,10 @@ TEST_F(ProjectCommands, ChecksAndImmediateCommands)
         {"SetVoxelsPerUnit(0)", {"SetVoxelsPerUnit: expected a positive number of voxels per unit."}, {}},
         {"SetVoxelsPerUnit(-3)", {"SetVoxelsPerUnit: expected a positive number of voxels per unit."}, {}},
         {"setvoxelsperunit()", {"SetVoxelsPerUnit: missing argument."}, {}},
-        {"SetVoxelsPerUnit(2.5)", {},
+        {"SetVoxelsPerUnit(2.5)",
+         {},
          [&] { EXPECT_EQ(oProject.strGetProperty("voxelsperunit", ""), "2.5"); }},
-        {"SetProperty($x, $x)", {},
-         [&] { EXPECT_EQ(oProject.strGetProperty("$x", ""), "$x"); }},
+        {"SetProperty($x, $x)", {}, [&] { EXPECT_EQ(oProject.strGetProperty("$x", ""), "$x"); }},
         {"SetProperty(only)", {"SetProperty: Missing argument(s)"}, {}},
         {"overridematerialproperty(only)", {"overridematerialproperty: Missing argument(s)"}, {}},
         {"ClearOverriddenProperty()", {"ClearOverriddenProperty: Missing argument"}, {}},
@@ -169,7 +181,8 @@ TEST_F(ProjectCommands, ChecksAndImmediateCommands)
         {"OpenProjectFile()", {"OpenProjectFile: missing argument."}, {}},
         {"Nope(1)", {"Unknown command: Nope"}, {}},
         // Any command to the printer goes to the app's side.
-        {"pRiNtEr.Anything($x)", {},
+        {"pRiNtEr.Anything($x)",
+         {},
          [&] { EXPECT_EQ(s_astrManagedCalls, QStringList{"pRiNtEr.Anything(resolved)"}); }},
     };
     for (const SCase& c : aCases)
@@ -227,13 +240,18 @@ TEST_F(ProjectCommands, OutputShaperExportsAMainResultOperand)
     };
     const std::vector<SCase> aCases = {
         {"CallOutputShaper(x, 1x, CommandsTestOutput, a)",
-         {"CallOutputShaper: Return index argument must be an integer number"}, {}},
-        {"CallOutputShaper(x, 5, CommandsTestOutput, a)", {"CallOutputShaper: Return index out of range"}, {}},
+         {"CallOutputShaper: Return index argument must be an integer number"},
+         {}},
+        {"CallOutputShaper(x, 5, CommandsTestOutput, a)",
+         {"CallOutputShaper: Return index out of range"},
+         {}},
         {"CallOutputShaper(x, 0, NoSuchShaper, a)", {"CallOutputShaper: Unknown shaper NoSuchShaper"}, {}},
         {"CallOutputShaper(x, 0, CommandsTestImport, a)",
-         {"CallOutputShaper: CommandsTestImport is not an output shaper"}, {}},
+         {"CallOutputShaper: CommandsTestImport is not an output shaper"},
+         {}},
         {"CallOutputShaper(x, 1, CommandsTestOutput, b.stl)", {}, {"second to b.stl"}},
-        {"CallOutputShaper(x, 0, CommandsTestOutput, fail)", {"CallOutputShaper: CommandsTestOutput failed"},
+        {"CallOutputShaper(x, 0, CommandsTestOutput, fail)",
+         {"CallOutputShaper: CommandsTestOutput failed"},
          {"first to fail"}},
     };
     for (const SCase& c : aCases)
