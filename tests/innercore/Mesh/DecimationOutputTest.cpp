@@ -154,3 +154,36 @@ TEST(DecimationOutput, SphereWithDegenerateTrianglesOnAnyThreadCount)
     };
     ExpectSameOutputs(oSphere, Kv::CVoxelSize(1.0f), aCases, std::size(aCases));
 }
+
+// Today's output at the benchmark's settings (1 % of the longest side, a half and a tenth
+// kept, no feature keeping), pinned by digest: work on the decimator's speed that is meant to
+// leave the collapses as they are must leave these alone. A change of the collapse order
+// records new digests here, with the distance figures of the quality tests still holding.
+TEST(DecimationOutput, BenchmarkCasesAsRecorded)
+{
+    const auto poBunny = MeshTest::poWeldedClosedBunny();
+    ASSERT_NE(poBunny, nullptr);
+    const CMeshIOData oKnot = MeshTest::oIndexedKnot();
+    const Kv::CVoxelSize oVoxel(10.0f);
+    struct SRecorded
+    {
+        const char* szCase;
+        const CMeshIOData* poSource;
+        float fKeepRatio;
+        uint64_t nDigest;
+    };
+    const SRecorded aCases[] = {
+        {"bunny, a half", poBunny.get(), 0.5f, 0x82158856f24dcc87ull},
+        {"bunny, a tenth", poBunny.get(), 0.1f, 0x7db76327e64177e6ull},
+        {"knot, a half", &oKnot, 0.5f, 0xa2a1ff3e7b872211ull},
+        {"knot, a tenth", &oKnot, 0.1f, 0x5625f7223180a85aull},
+    };
+    for (const SRecorded& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = *oCase.poSource;
+        ASSERT_TRUE(o.bSimplify(nullptr, oVoxel, MeshTest::fOnePercentOfLongestSide(o, oVoxel), false,
+                                oCase.fKeepRatio));
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
+    }
+}

@@ -13,7 +13,6 @@
 #include "MeshTestSupport.h"
 #include "support/AdmeshReport.h"
 #include "support/MeshDistances.h"
-#include "support/TorusKnot.h"
 
 #include <QTemporaryDir>
 
@@ -53,21 +52,6 @@ SPlainMesh oPlain(const CMeshIOData& o)
                 oPlain.anCorners.push_back(anIndex[v]);
             }
     return oPlain;
-}
-
-CMeshIOData oIndexedKnot()
-{
-    const TestSupport::STorusKnot oKnot = TestSupport::oTorusKnot(400, 40);
-    CMeshIOData o;
-    for (uint32_t i = 0; i < oKnot.afPositions.size() / 3; ++i)
-        o.aVertices.emplace_back(TY3Vector<float>(oKnot.afPositions[3 * i], oKnot.afPositions[3 * i + 1],
-                                                  oKnot.afPositions[3 * i + 2]),
-                                 i);
-    for (uint32_t t = 0; t < oKnot.anCorners.size() / 3; ++t)
-        o.aTriangles.emplace_back(oKnot.anCorners[3 * t], oKnot.anCorners[3 * t + 1],
-                                  oKnot.anCorners[3 * t + 2], t);
-    o.bIndexed = true;
-    return o;
 }
 
 void ExpectNoWorseThanMeshopt(const CMeshIOData& oSource, float fKeepRatio)
@@ -124,7 +108,7 @@ TEST(DecimationQuality, BunnyNoWorseThanMeshoptimizer)
 
 TEST(DecimationQuality, TorusKnotNoWorseThanMeshoptimizer)
 {
-    const CMeshIOData oKnot = oIndexedKnot();
+    const CMeshIOData oKnot = MeshTest::oIndexedKnot();
     for (const float fKeep : {0.5f, 0.1f})
         ExpectNoWorseThanMeshopt(oKnot, fKeep);
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Environment.h"
 #include "SolidTestSupport.h"
 #include "SparseGrid/VoxelSize.h"
+#include "support/TorusKnot.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -214,6 +215,23 @@ inline float fOnePercentOfLongestSide(const Kv::CMeshIOData& o, const Kv::CVoxel
         }
     const float fLongest = std::max({vecMax.x - vecMin.x, vecMax.y - vecMin.y, vecMax.z - vecMin.z});
     return 0.01f * fLongest / oVoxel.m_fVoxelSize;
+}
+
+// The tests' torus knot tube (400 along, 40 around) as indexed mesh data, one vertex per
+// position.
+inline Kv::CMeshIOData oIndexedKnot()
+{
+    const TestSupport::STorusKnot oKnot = TestSupport::oTorusKnot(400, 40);
+    Kv::CMeshIOData o;
+    for (uint32_t i = 0; i < oKnot.afPositions.size() / 3; ++i)
+        o.aVertices.emplace_back(TY3Vector<float>(oKnot.afPositions[3 * i], oKnot.afPositions[3 * i + 1],
+                                                  oKnot.afPositions[3 * i + 2]),
+                                 i);
+    for (uint32_t t = 0; t < oKnot.anCorners.size() / 3; ++t)
+        o.aTriangles.emplace_back(oKnot.anCorners[3 * t], oKnot.anCorners[3 * t + 1],
+                                  oKnot.anCorners[3 * t + 2], t);
+    o.bIndexed = true;
+    return o;
 }
 
 // The closed bunny in millimetres with the vertices of one position welded (ten voxels per
