@@ -144,7 +144,6 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
         m_fGoodShapeSq = fWorst * fWorst * 1.001f;
     m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
-    m_abTwinAlike = Platform::aFreshVector<uint8_t>(3 * m_aFaces.size(), 0);
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -542,7 +541,7 @@ bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     // Where both halves collapse to the same target, the lower one's entry stands for both:
     // the twin's collapse leaves the same triangles and passes the same tests.
     const uint32_t t = nTwin(h);
-    if ((m_abTwinAlike[nPlain(h)] && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
+    if ((o.bTwinAlike && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
         return false;
     for (;;)
     {
@@ -624,7 +623,7 @@ void CMeshIOData::CDecimator::FillQueue()
                                     for (uint32_t j = 0; j < 3; ++j)
                                         if (const uint32_t h = 4 * f + j;
                                             !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
-                                            !(m_abTwinAlike[nPlain(h)] && h > nTwin(h)))
+                                            !(m_aEdgeStates[nPlain(h)].bTwinAlike && h > nTwin(h)))
                                         {
                                             SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                                             anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
@@ -1161,8 +1160,14 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
                     if (bDeleted(g))
                         return true;
                     UpdateCostAndTwin(g);
-                    const uint32_t g1 = nNext(g);
-                    o.anPush.insert(o.anPush.end(), {g, nTwin(g), g1, nTwin(g1)});
+                    const uint32_t g1 = nNext(g), tg = nTwin(g);
+                    // Where both halves of the spoke end at one target, only the lower one's
+                    // entry is ever claimed: the other is not listed at all.
+                    if (m_aEdgeStates[nPlain(g)].bTwinAlike)
+                        o.anPush.push_back(std::min(g, tg));
+                    else
+                        o.anPush.insert(o.anPush.end(), {g, tg});
+                    o.anPush.insert(o.anPush.end(), {g1, nTwin(g1)});
                     return true;
                 });
 }

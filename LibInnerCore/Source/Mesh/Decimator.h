@@ -112,11 +112,15 @@ private:
     // Per half-edge (plain count): the collapse's quadric cost with the ends as they are now
     // (NaN once the half-edge is collapsed away, so that its entries count as stale), and
     // the cost bits of the entry last pushed for it while that entry waits in the heap, else
-    // nNotQueued.
+    // nNotQueued. Beside them the target the cost was taken at, which a collapse attempt
+    // reads instead of solving again (every change of an end sets both anew), and whether
+    // the twin's collapse ends at the same target: the claims read it with the cost.
     struct alignas(8) SEdgeState
     {
         float fCost = 0;
         uint32_t nQueuedCost = 0xFFFFFFFFu;
+        TY3Vector<float> vecTarget;
+        uint32_t bTwinAlike = 0;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -274,8 +278,6 @@ private:
     static constexpr size_t nParallelPushes = 8192;
     std::vector<std::vector<uint64_t>*> m_apSortedKeys;
     std::vector<SEdgeState> m_aEdgeStates;
-    // Per half-edge (plain count): its collapse and its twin's end at the same target.
-    std::vector<uint8_t> m_abTwinAlike;
     static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
 
     // The steps of the full test. What a collapse of half-edge h (twin t, removed triangles

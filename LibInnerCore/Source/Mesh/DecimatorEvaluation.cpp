@@ -372,9 +372,7 @@ int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch&
     o.S = nVertex(o.t);
     o.vecP = vecPosition(o.P);
     o.vecS = vecPosition(o.S);
-    SQuadric oQ;
-    bool bSymmetric = false;
-    o.vecTarget = vecTargetOf(h, oQ, &bSymmetric);
+    o.vecTarget = m_aEdgeStates[nPlain(h)].vecTarget;
 
     CollectNewTriangles(o, oScratch);
     if (o.bFeature || o.bFlip || oScratch.aNew.empty() || !(1.0f - o.fMinQuality < fMaxShapeLoss))
@@ -400,17 +398,23 @@ void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
     bool bSymmetric = false;
     const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
     const float fCost = fCostAt(oQ, vecTarget);
-    m_aEdgeStates[nPlain(h)].fCost = fCost;
-    m_abTwinAlike[nPlain(h)] = bSymmetric;
-    m_abTwinAlike[nPlain(t)] = bSymmetric;
+    SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+    SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
+    oState.fCost = fCost;
+    oState.vecTarget = vecTarget;
+    oState.bTwinAlike = bSymmetric;
+    oTwinState.bTwinAlike = bSymmetric;
     if (bSymmetric)
     {
-        m_aEdgeStates[nPlain(t)].fCost = fCost;
+        oTwinState.fCost = fCost;
+        oTwinState.vecTarget = vecTarget;
         return;
     }
+    // The twin's target from the same sum: the sum of two quadrics is the same either way.
     const TY3Vector<float> vecTwinTarget =
         vecCollapseTarget(oQ, vecPosition(nVertex(t)), vecPosition(nVertex(h)), &bSymmetric);
-    m_aEdgeStates[nPlain(t)].fCost = fCostAt(oQ, vecTwinTarget);
+    oTwinState.fCost = fCostAt(oQ, vecTwinTarget);
+    oTwinState.vecTarget = vecTwinTarget;
 }
 
 } // namespace Kv
