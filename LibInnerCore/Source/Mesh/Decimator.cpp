@@ -1166,8 +1166,12 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
                     if (m_aEdgeStates[nPlain(g)].bTwinAlike)
                         o.anPush.push_back(std::min(g, tg));
                     else
-                        o.anPush.insert(o.anPush.end(), {g, tg});
-                    o.anPush.insert(o.anPush.end(), {g1, nTwin(g1)});
+                    {
+                        o.anPush.push_back(g);
+                        o.anPush.push_back(tg);
+                    }
+                    o.anPush.push_back(g1);
+                    o.anPush.push_back(nTwin(g1));
                     return true;
                 });
 }

@@ -134,6 +134,14 @@ private:
                 ad[i] += o.ad[i];
             return *this;
         }
+        // Into a fresh sum, which cannot alias either term: the compiler adds two at a time.
+        friend SQuadric operator+(const SQuadric& a, const SQuadric& b)
+        {
+            SQuadric o;
+            for (int i = 0; i < 10; ++i)
+                o.ad[i] = a.ad[i] + b.ad[i];
+            return o;
+        }
         // Inline: every cost evaluation reads it once or more.
         double dError(const TY3Vector<float>& vec) const
         {
@@ -294,9 +302,6 @@ private:
     // *pbSymmetric tells whether swapping the ends gives the same target.
     static TY3Vector<float> vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
                                               const TY3Vector<float>& vecS, bool* pbSymmetric);
-    // The target of collapsing half-edge h, from the ends as they are now; oQ gets the sum of
-    // their quadrics.
-    TY3Vector<float> vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const;
     // The cost of the collapse to vecTarget, never negative.
     static float fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget);
     // The triangles around both ends as the collapse would leave them (o.aNew), with the

@@ -119,14 +119,6 @@ float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vector<float
     return fCost > 0.0f ? fCost : 0.0f;
 }
 
-TY3Vector<float> CMeshIOData::CDecimator::vecTargetOf(uint32_t h, SQuadric& oQ, bool* pbSymmetric) const
-{
-    const uint32_t P = nVertex(h), S = nVertex(nTwin(h));
-    oQ = aQuadrics[P];
-    oQ += aQuadrics[S];
-    return vecCollapseTarget(oQ, vecPosition(P), vecPosition(S), pbSymmetric);
-}
-
 namespace
 {
 
@@ -394,9 +386,10 @@ int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch&
 void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
 {
     const uint32_t t = nTwin(h);
-    SQuadric oQ;
+    const uint32_t P = nVertex(h), S = nVertex(t);
+    const SQuadric oQ = aQuadrics[P] + aQuadrics[S];
     bool bSymmetric = false;
-    const TY3Vector<float> vecTarget = vecTargetOf(h, oQ, &bSymmetric);
+    const TY3Vector<float> vecTarget = vecCollapseTarget(oQ, vecPosition(P), vecPosition(S), &bSymmetric);
     const float fCost = fCostAt(oQ, vecTarget);
     SEdgeState& oState = m_aEdgeStates[nPlain(h)];
     SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
@@ -412,7 +405,7 @@ void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
     }
     // The twin's target from the same sum: the sum of two quadrics is the same either way.
     const TY3Vector<float> vecTwinTarget =
-        vecCollapseTarget(oQ, vecPosition(nVertex(t)), vecPosition(nVertex(h)), &bSymmetric);
+        vecCollapseTarget(oQ, vecPosition(S), vecPosition(P), &bSymmetric);
     oTwinState.fCost = fCostAt(oQ, vecTwinTarget);
     oTwinState.vecTarget = vecTwinTarget;
 }
