@@ -404,8 +404,7 @@ void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
         return;
     }
     // The twin's target from the same sum: the sum of two quadrics is the same either way.
-    const TY3Vector<float> vecTwinTarget =
-        vecCollapseTarget(oQ, vecPosition(S), vecPosition(P), &bSymmetric);
+    const TY3Vector<float> vecTwinTarget = vecCollapseTarget(oQ, vecPosition(S), vecPosition(P), &bSymmetric);
     oTwinState.fCost = fCostAt(oQ, vecTwinTarget);
     oTwinState.vecTarget = vecTwinTarget;
 }
