@@ -43,26 +43,25 @@ std::size_t chunk_begin(std::size_t size, std::int64_t chunks, std::int64_t c)
 // The scratch of a counting sort that a team shares.
 struct CountingScratch
 {
-    // The places of a sort of num_items items into num_rows rows.
-    static std::size_t num_places(std::size_t num_items, std::size_t num_rows)
-    {
-        return static_cast<std::size_t>(num_chunks(num_items, 1, 4096)) * num_rows;
-    }
+    // The rows of a sort into num_rows rows go in blocks, each of which a thread sums and places.
+    static std::int64_t num_blocks(std::size_t num_rows) { return num_chunks(num_rows, 4, 512); }
 
-    // Room for count places, made before a team starts (so that a failed allocation throws
-    // where it can be caught).
-    void reserve(std::size_t count)
+    // Room for a sort of num_items items into num_rows rows, made before a team starts (so that
+    // a failed allocation throws where it can be caught).
+    void reserve(std::size_t num_items, std::size_t num_rows)
     {
+        const std::size_t count = static_cast<std::size_t>(num_chunks(num_items, 1, 4096)) * num_rows;
         if (count > size)
         {
             places.reset(new std::size_t[count]);
             size = count;
         }
+        block_sums.assign(static_cast<std::size_t>(num_blocks(num_rows)), 0);
     }
 
     std::unique_ptr<std::size_t[]> places;
     std::size_t size = 0;
-    std::vector<std::size_t> block_places;
+    std::vector<std::size_t> block_sums;
 };
 
 // A counting sort by row of the items of num_groups groups of group_size items each: item i of
@@ -70,8 +69,9 @@ struct CountingScratch
 // out. Each of a few chunks of groups counts its rows (calling visit(group) for each of its
 // groups on the way), the counts give every (row, chunk) its first place, and each chunk hands
 // its items their places in their order through put(item, group, place). Writes the first place
-// of every row and the end (num_rows + 1 entries) to row_firsts. Called by every thread of a team
-// (or by one thread outside any), which share the passes; it ends at a barrier.
+// of every row and the end to row_firsts, which holds num_rows + 1 zeros. The scratch has the
+// room of reserve. Called by every thread of a team (or by one thread outside any), which share
+// the passes; it ends at a barrier.
 template <typename RowOf, typename Put, typename Visit>
 void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows, const RowOf& row_of,
                    const Put& put, const Visit& visit, std::vector<std::size_t>& row_firsts,
@@ -80,89 +80,80 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
     const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
     if (chunks == 0)
     {
-#pragma omp single
-        row_firsts.assign(num_rows + 1, 0);
+        // Every row empty, as row_firsts holds already.
         return;
     }
     const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
-    // the sums give every block its first place, and each block hands out its places.
-    const std::int64_t blocks = num_chunks(num_rows, 4, 512);
+    // and each block finds its first place from the sums of the blocks before it (a few dozen,
+    // added up on every thread rather than once behind a barrier) and hands out its places.
+    const std::int64_t blocks = CountingScratch::num_blocks(num_rows);
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
     // places[c * num_rows + row]: the count of the row in chunk c, then its first place. Each
     // chunk clears its own counts.
-#pragma omp single
-    {
-        scratch.reserve(static_cast<std::size_t>(chunks) * num_rows);
-        scratch.block_places.assign(static_cast<std::size_t>(blocks) + 1, 0);
-        row_firsts.resize(num_rows + 1);
-    }
     std::size_t* const places = scratch.places.get();
-    std::vector<std::size_t>& block_places = scratch.block_places;
-    {
+    std::size_t* const block_sums = scratch.block_sums.data();
 #pragma omp for schedule(static, 1)
-        for (std::int64_t c = 0; c < chunks; ++c)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
+        std::fill(counts, counts + num_rows, std::size_t(0));
+        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
         {
-            std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
-            std::fill(counts, counts + num_rows, std::size_t(0));
-            for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+            visit(g);
+            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
             {
-                visit(g);
-                for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+                const std::uint64_t row = row_of(i);
+                if (row < num_rows)
                 {
-                    const std::uint64_t row = row_of(i);
-                    if (row < num_rows)
-                    {
-                        ++counts[row];
-                    }
+                    ++counts[row];
                 }
             }
         }
+    }
 #pragma omp for schedule(static, 1)
-        for (std::int64_t b = 0; b < blocks; ++b)
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        std::size_t sum = 0;
+        for (std::int64_t c = 0; c < chunks; ++c)
         {
-            std::size_t sum = 0;
+            const std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
+            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
+        }
+        block_sums[b] = sum;
+    }
+#pragma omp for schedule(static, 1)
+    for (std::int64_t b = 0; b < blocks; ++b)
+    {
+        std::size_t place = std::accumulate(block_sums, block_sums + b, std::size_t(0));
+        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
+        {
+            row_firsts[row] = place;
             for (std::int64_t c = 0; c < chunks; ++c)
             {
-                const std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
-                sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
-            }
-            block_places[static_cast<std::size_t>(b) + 1] = sum;
-        }
-#pragma omp single
-        {
-            std::partial_sum(block_places.begin(), block_places.end(), block_places.begin());
-            row_firsts[num_rows] = block_places.back();
-        }
-#pragma omp for schedule(static, 1)
-        for (std::int64_t b = 0; b < blocks; ++b)
-        {
-            std::size_t place = block_places[static_cast<std::size_t>(b)];
-            for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
-            {
-                row_firsts[row] = place;
-                for (std::int64_t c = 0; c < chunks; ++c)
-                {
-                    std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
-                    const std::size_t count = entry;
-                    entry = place;
-                    place += count;
-                }
+                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+                const std::size_t count = entry;
+                entry = place;
+                place += count;
             }
         }
-#pragma omp for schedule(static, 1)
-        for (std::int64_t c = 0; c < chunks; ++c)
+        if (b + 1 == blocks)
         {
-            std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
-            for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+            row_firsts[num_rows] = place;
+        }
+    }
+#pragma omp for schedule(static, 1)
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
+        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+        {
+            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
             {
-                for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+                const std::uint64_t row = row_of(i);
+                if (row < num_rows)
                 {
-                    const std::uint64_t row = row_of(i);
-                    if (row < num_rows)
-                    {
-                        put(i, g, next[row]++);
-                    }
+                    put(i, g, next[row]++);
                 }
             }
         }
@@ -187,7 +178,7 @@ struct ElementRows
         }
         // Room for every id: no pass over it, each place is written before it is read.
         elements.reset(new std::uint32_t[num_elements * block]);
-        scratch.reserve(CountingScratch::num_places(num_elements * block, num_rows));
+        scratch.reserve(num_elements * block, num_rows);
     }
 
     // Lists the map's rows below num_rows. Called by every thread of a team (or by one thread
@@ -359,7 +350,7 @@ void SparsityBuilder::sort_couplings()
     std::vector<Coupling> sorted(size);
     std::vector<std::size_t> firsts(static_cast<std::size_t>(max_row) + 2);
     CountingScratch scratch;
-    scratch.reserve(CountingScratch::num_places(size, static_cast<std::size_t>(max_row) + 1));
+    scratch.reserve(size, static_cast<std::size_t>(max_row) + 1);
 #pragma omp parallel if (chunks > 1)
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
