@@ -268,6 +268,7 @@ public:
         first_.assign(num_written, std::numeric_limits<std::uint32_t>::max());
         reach_.resize(num_elements);
         begins_.reserve(max_ranges(num_elements) + 1);
+        order_.reserve(max_ranges(num_elements));
     }
 
     // Cuts the ranges of the map's elements in the room made for them; ids below num_written are
@@ -337,6 +338,7 @@ public:
                 }
                 begins_.push_back(std::min(std::max(cut, begins_.back() + shortest), num_elements));
             }
+            hand_out_order();
             std::vector<std::uint32_t>().swap(first_);
             std::vector<std::uint32_t>().swap(reach_);
         }
@@ -351,18 +353,11 @@ public:
     {
         return begins_.empty() ? 0 : begins_.size() - 1;
     }
-    // The i-th range when those of colour 0 come first, then those of colour 1, and so on.
+    // The i-th range handed out: those of colour 0 first, then those of colour 1, and so on,
+    // and within a colour the longest first.
     std::uint64_t in_colour_order(std::uint64_t i) const
     {
-        const std::uint64_t count = num_ranges();
-        std::uint64_t colour = 0;
-        for (std::uint64_t size = (count + num_colours - 1) / num_colours; i >= size;
-             size = (count - colour + num_colours - 1) / num_colours)
-        {
-            i -= size;
-            ++colour;
-        }
-        return colour + i * num_colours;
+        return order_[i];
     }
     std::uint64_t begin(std::uint64_t range) const
     {
@@ -379,7 +374,30 @@ private:
         return std::max<std::uint64_t>(num_elements / 512, 16);
     }
 
+    // The cut leaves a few long ranges between runs of short ones (a range is as short as it may
+    // be wherever the ranges before it span the ids that its elements share). A range waits only
+    // for ranges of earlier colours, so any order of the ranges within a colour adds the same
+    // sums: the longest go first, so that no thread takes a long range when the others are
+    // almost done with its colour.
+    void hand_out_order()
+    {
+        const std::uint64_t count = num_ranges();
+        order_.resize(count);
+        std::iota(order_.begin(), order_.end(), std::uint64_t(0));
+        std::sort(order_.begin(), order_.end(),
+                  [&](std::uint64_t a, std::uint64_t b)
+                  {
+                      if (colour(a) != colour(b))
+                      {
+                          return colour(a) < colour(b);
+                      }
+                      const std::uint64_t length_a = end(a) - begin(a), length_b = end(b) - begin(b);
+                      return length_a != length_b ? length_a > length_b : a < b;
+                  });
+    }
+
     std::vector<std::uint64_t> begins_;
+    std::vector<std::uint64_t> order_;
     // Scratch of the cut.
     std::vector<std::uint32_t> first_;
     std::vector<std::uint32_t> reach_;

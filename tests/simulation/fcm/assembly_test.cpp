@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -125,6 +126,22 @@ std::vector<double> written(const CRSMatrixBase<N>& matrix, const std::vector<do
     all.insert(all.end(), rhs.begin(), rhs.end());
     all.insert(all.end(), block.begin(), block.end());
     return all;
+}
+
+// A digest of the bits of every value, to compare a result with one recorded.
+std::uint64_t digest(const std::vector<double>& values)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const double value : values)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        for (int byte = 0; byte < 8; ++byte)
+        {
+            hash = (hash ^ ((bits >> (8 * byte)) & 0xff)) * 1099511628211ull;
+        }
+    }
+    return hash;
 }
 
 // A symmetric element matrix and a vector made from the element and entry numbers, so that every
@@ -266,6 +283,9 @@ TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
     const std::vector<double> team = run(2);
     for (const int threads : {3, 4, 8})
         EXPECT_EQ(run(threads), team) << threads << " threads";
+    // The order in which the ranges are handed out may change, the order of additions may not:
+    // the team's sums as recorded.
+    EXPECT_EQ(digest(team), 0x39218b327665a4cfull);
     ASSERT_EQ(serial.size(), team.size());
     for (std::size_t i = 0; i < serial.size(); ++i)
         ASSERT_NEAR(serial[i], team[i], 1e-12 * std::max(1.0, std::abs(serial[i]))) << i;
