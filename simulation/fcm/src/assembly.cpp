@@ -283,8 +283,10 @@ public:
             return;
         }
         // The first element of every written id, then the first element that shares an id with
-        // each element (at most the element itself).
-#pragma omp for schedule(static)
+        // each element (at most the element itself). Pieces of elements go to whichever thread
+        // is free: a thread that the system holds back (the machine may be shared) does not hold
+        // up the team.
+#pragma omp for schedule(dynamic, 64)
         for (std::int64_t e = 0; e < count; ++e)
         {
             const auto element = static_cast<std::uint32_t>(e);
@@ -301,7 +303,7 @@ public:
                 }
             }
         }
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 64)
         for (std::int64_t e = 0; e < count; ++e)
         {
             auto lowest = static_cast<std::uint32_t>(e);

@@ -87,6 +87,9 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
     // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
     // and each block finds its first place from the sums of the blocks before it (a few dozen,
     // added up on every thread rather than once behind a barrier) and hands out its places.
+    // Blocks go to whichever thread is free, so that a thread the system holds back (the machine
+    // may be shared) delays few of them; each chunk stays on one thread, which keeps its counts
+    // in its cache from count to put.
     const std::int64_t blocks = CountingScratch::num_blocks(num_rows);
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
     // places[c * num_rows + row]: the count of the row in chunk c, then its first place. Each
@@ -111,7 +114,7 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
             }
         }
     }
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(dynamic, 1)
     for (std::int64_t b = 0; b < blocks; ++b)
     {
         std::size_t sum = 0;
@@ -122,7 +125,7 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
         }
         block_sums[b] = sum;
     }
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(dynamic, 1)
     for (std::int64_t b = 0; b < blocks; ++b)
     {
         std::size_t place = std::accumulate(block_sums, block_sums + b, std::size_t(0));
@@ -527,8 +530,9 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         if (!in_order)
         {
             // The other rows of the groups, from their leads (a lead of a lead where ids repeat
-            // in an element), and each chunk's count of columns.
-#pragma omp for schedule(static)
+            // in an element), and each chunk's count of columns, chunk by chunk on whichever
+            // thread is free.
+#pragma omp for schedule(dynamic, 1)
             for (std::int64_t c = 0; c < chunks; ++c)
             {
                 std::uint64_t count = 0;
