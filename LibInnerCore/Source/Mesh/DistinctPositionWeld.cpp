@@ -578,16 +578,33 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         for (size_t t = nBegin; t < std::min(nEnd, nBegin + nRelinkAhead / 2); ++t)
             FetchHeads(o, t);
     };
-    // Relinks triangle t (o) and fetches ahead of it up to nEnd; true when its corners meet.
-    const auto bRelink = [&](CTriangle & o, SRelinkRing & oRing, size_t t, size_t nEnd)
+    // Slots and heads that stay in the cache need no fetch ahead: the ring's writes and reads
+    // would cost more than the waits they spare.
+    constexpr size_t nCachedRelinkBytes = size_t(4) << 20;
+    const bool bFetchAhead = nSlots * sizeof(uint32_t) + size_t(nHeads) * sizeof(CVertex) > nCachedRelinkBytes;
+    // Relinks triangle t (o), fetching ahead of it up to nEnd when bAhead; true when its
+    // corners meet.
+    const auto bRelink = [&](auto oAhead, CTriangle & o, SRelinkRing & oRing, size_t t, size_t nEnd)
         __attribute__((always_inline))
     {
-        if (t + nRelinkAhead < nEnd)
-            FetchSlots(oRing, t + nRelinkAhead);
-        if (t + nRelinkAhead / 2 < nEnd)
-            FetchHeads(oRing, t + nRelinkAhead / 2);
-        const uint32_t* const anHeads = oRing.anHeadAt[t % nRing];
-        const uint32_t a = anHeads[0], b = anHeads[1], d = anHeads[2];
+        uint32_t a, b, d;
+        if constexpr (decltype(oAhead)::value)
+        {
+            if (t + nRelinkAhead < nEnd)
+                FetchSlots(oRing, t + nRelinkAhead);
+            if (t + nRelinkAhead / 2 < nEnd)
+                FetchHeads(oRing, t + nRelinkAhead / 2);
+            const uint32_t* const anHeads = oRing.anHeadAt[t % nRing];
+            a = anHeads[0];
+            b = anHeads[1];
+            d = anHeads[2];
+        }
+        else
+        {
+            a = anSlot[anSlotOf[nCorner(t, 0)]];
+            b = anSlot[anSlotOf[nCorner(t, 1)]];
+            d = anSlot[anSlotOf[nCorner(t, 2)]];
+        }
         o.anVertices[0] = a;
         o.anVertices[1] = b;
         o.anVertices[2] = d;
@@ -604,16 +621,17 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         // deleted one's key is its own.
         // Flattened: a call per triangle to the vector's append would cost more than the
         // pass it saves.
-        const auto nMakeAll = [&]() __attribute__((flatten))
+        const auto nMakeAll = [&](auto oAhead) __attribute__((flatten))
         {
             uint32_t nDeletedHere = 0;
             SRelinkRing oRing;
-            StartRing(oRing, 0, nTriangles);
+            if constexpr (decltype(oAhead)::value)
+                StartRing(oRing, 0, nTriangles);
             for (size_t t = 0; t < nTriangles; ++t)
             {
                 CTriangle& o = aTriangles.emplace_back(uint32_t(3 * t), uint32_t(3 * t + 1),
                                                        uint32_t(3 * t + 2), uint32_t(t));
-                if (bRelink(o, oRing, t, nTriangles))
+                if (bRelink(oAhead, o, oRing, t, nTriangles))
                 {
                     o.nKey = CMeshIOData::nDeletedTag;
                     ++nDeletedHere;
@@ -621,23 +639,33 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             }
             return nDeletedHere;
         };
-        anDeletedIn.assign(1, nMakeAll());
+        anDeletedIn.assign(1, bFetchAhead ? nMakeAll(std::true_type{}) : nMakeAll(std::false_type{}));
     }
     else
+    {
+        const auto RelinkChunk = [&](auto oAhead, size_t c, size_t nBegin, size_t nEnd)
+        {
+            uint32_t nDeletedHere = 0;
+            SRelinkRing oRing;
+            if constexpr (decltype(oAhead)::value)
+                StartRing(oRing, nBegin, nEnd);
+            for (size_t t = nBegin; t < nEnd; ++t)
+                if (bRelink(oAhead, aTriangles[t], oRing, t, nEnd))
+                {
+                    oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
+                    ++nDeletedHere;
+                }
+            anDeletedIn[c] = nDeletedHere;
+        };
         ForEachChunk(nTriangles, nTriangleChunks,
                      [&](size_t c, size_t nBegin, size_t nEnd)
                      {
-                         uint32_t nDeletedHere = 0;
-                         SRelinkRing oRing;
-                         StartRing(oRing, nBegin, nEnd);
-                         for (size_t t = nBegin; t < nEnd; ++t)
-                             if (bRelink(aTriangles[t], oRing, t, nEnd))
-                             {
-                                 oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
-                                 ++nDeletedHere;
-                             }
-                         anDeletedIn[c] = nDeletedHere;
+                         if (bFetchAhead)
+                             RelinkChunk(std::true_type{}, c, nBegin, nEnd);
+                         else
+                             RelinkChunk(std::false_type{}, c, nBegin, nEnd);
                      });
+    }
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
