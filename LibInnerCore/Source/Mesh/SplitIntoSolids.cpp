@@ -149,20 +149,25 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const auto nFindAlone = [&](uint32_t v)
     {
         uint32_t p = anParent[v];
+        if (p == v)
+            return v;
         if (p == nUnused)
         {
             anParent[v] = v;
             return v;
         }
-        while (p != v)
+        // Path halving: each vertex on the way takes its grandparent.
+        for (;;)
         {
             const uint32_t g = anParent[p];
-            if (g != p)
-                anParent[v] = g;
+            if (g == p)
+                return p;
+            anParent[v] = g;
             v = g;
             p = anParent[v];
+            if (p == v)
+                return v;
         }
-        return v;
     };
 
     oProgress.BeginStep(1);
@@ -174,6 +179,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         // ahead are fetched while this one joins, unless the parents fit a core's cache.
         constexpr size_t nAhead = 16;
         const bool bFetch = n * sizeof(uint32_t) > nCachedParentBytes;
+        // The corners of the last live triangle joined alone, and the root they all lie under.
+        uint32_t anBefore[3] = {nUnused, nUnused, nUnused}, nRootBefore = nUnused;
         for (size_t t = nBegin; t < nEnd; ++t)
         {
             if (fnStop(t))
@@ -203,16 +210,26 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             else
             {
                 // Alone on the parents, one find of the first corner's root serves both joins.
-                uint32_t nRoot = nFindAlone(o.anVertices[0]);
-                for (int k = 1; k < 3; ++k)
+                // A corner of the live triangle before lies under the root that triangle ended
+                // with, which nothing has moved since: no find. Each root is taken before the
+                // joins; a root joined on the way then points at the current one already.
+                const auto nRootOf = [&](uint32_t c)
                 {
-                    uint32_t nOther = nFindAlone(o.anVertices[k]);
+                    return c == anBefore[0] || c == anBefore[1] || c == anBefore[2] ? nRootBefore
+                                                                                    : nFindAlone(c);
+                };
+                uint32_t nRoot = nRootOf(o.anVertices[0]);
+                const uint32_t anOther[2] = {nRootOf(o.anVertices[1]), nRootOf(o.anVertices[2])};
+                for (uint32_t nOther : anOther)
+                {
                     if (nOther == nRoot)
                         continue;
                     if (nOther < nRoot)
                         std::swap(nOther, nRoot);
                     anParent[nOther] = nRoot;
                 }
+                std::copy_n(o.anVertices, 3, anBefore);
+                nRootBefore = nRoot;
             }
         }
     };
