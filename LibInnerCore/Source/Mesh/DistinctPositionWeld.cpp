@@ -76,6 +76,10 @@ struct SRecentSlot
 constexpr int nRecentBits = 12;
 // How far ahead the passes over the distinct positions fetch what lies anywhere in memory.
 constexpr size_t nFetchAhead = 16;
+// Tables read at random up to this size stay in the shared cache: the hash pass and the
+// relink then read them directly, where a ring of reads fetched ahead would cost more in
+// its own writes and reads than the waits it spares.
+constexpr size_t nCachedBytes = size_t(4) << 20;
 
 // The position a key stands for (+0 for either zero, which the distance tests do not tell
 // apart).
@@ -347,6 +351,26 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             anSlotOf[i] = uint32_t(s);
             return true;
         };
+        if (nSlots * sizeof(uint32_t) <= nCachedBytes)
+        {
+            // A table in the cache: bits and hash where the vertex takes its slot, no ring.
+            for (size_t g = nBegin; g < nEnd; ++g)
+            {
+                if (fnStop(g))
+                    return;
+#pragma GCC unroll 3
+                for (size_t k = 0; k < nGroup; ++k)
+                {
+                    SAhead o;
+                    o.oBits = oBitsOf(oVertices.vecCorner(g, k));
+                    o.nHash = nHashOf(o.oBits);
+                    if (!bFindSlot(nGroup * g + k, o))
+                        return;
+                }
+            }
+            aaoClaimed[c] = std::move(aoClaimed);
+            return;
+        }
         for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
             LookAhead(g);
         for (size_t g = nBegin; g < nEnd; ++g)
@@ -578,10 +602,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         for (size_t t = nBegin; t < std::min(nEnd, nBegin + nRelinkAhead / 2); ++t)
             FetchHeads(o, t);
     };
-    // Slots and heads that stay in the cache need no fetch ahead: the ring's writes and reads
-    // would cost more than the waits they spare.
-    constexpr size_t nCachedRelinkBytes = size_t(4) << 20;
-    const bool bFetchAhead = nSlots * sizeof(uint32_t) + size_t(nHeads) * sizeof(CVertex) > nCachedRelinkBytes;
+    const bool bFetchAhead = nSlots * sizeof(uint32_t) + size_t(nHeads) * sizeof(CVertex) > nCachedBytes;
     // Relinks triangle t (o), fetching ahead of it up to nEnd when bAhead; true when its
     // corners meet.
     const auto bRelink = [&](auto oAhead, CTriangle & o, SRelinkRing & oRing, size_t t, size_t nEnd)
