@@ -104,13 +104,18 @@ template <class F> bool bForEachChunk(CStepProgress& oProgress, size_t n, size_t
                      const bool bCaller = std::this_thread::get_id() == idCaller;
                      // Only the calling thread stops the step, and a chunk returns once told to
                      // stop: there the flag is never found set, and without a progress to
-                     // report to the test leaves the loop.
-                     const bool bReport = bCaller && oProgress.bReports();
+                     // report to the test leaves the loop (a test that is never true, known
+                     // as such where the chunk's loop asks it).
+                     if (bCaller && !oProgress.bReports())
+                     {
+                         fnChunk(c, nBegin, nEnd, [](size_t) { return false; });
+                         return;
+                     }
                      const auto fnStop = [&](size_t i)
                      {
                          if (bCaller)
                          {
-                             if (!bReport || !oProgress.bAbortAt(i, n))
+                             if (!oProgress.bAbortAt(i, n))
                                  return false;
                              bStop.store(true, std::memory_order_relaxed);
                              return true;
