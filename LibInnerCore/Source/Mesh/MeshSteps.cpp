@@ -130,6 +130,7 @@ TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTop
                      uint32_t* const pnCount = panTopCounts ? panTopCounts->data() + (c << 16) : nullptr;
                      for (size_t i = nBegin; i < nEnd; ++i)
                      {
+#pragma GCC unroll 4
                          for (int w = 0; w < K; ++w)
                          {
                              const uint32_t nWord = nKeyWord(aRecords[i], w);
