@@ -109,16 +109,37 @@ template <class R> uint32_t nRadixDigit(const R& o, int d)
 
 template <class R> using TKeyBits = std::array<uint32_t, 2 * R::nKeyWords>;
 
+// The lowest and the highest value a 16-bit digit takes: the passes over the digit's
+// 65,536 values go over these and the values between only, as most of the 65,536 are empty
+// in an input of fewer records.
+struct SDigitRange
+{
+    uint32_t nLow = 0xFFFF, nHigh = 0;
+    void Add(uint32_t nDigit)
+    {
+        nLow = std::min(nLow, nDigit);
+        nHigh = std::max(nHigh, nDigit);
+    }
+    void Add(const SDigitRange& o)
+    {
+        nLow = std::min(nLow, o.nLow);
+        nHigh = std::max(nHigh, o.nHigh);
+    }
+};
+
 // The AND (words 0 to K-1) and the OR (words K to 2K-1) of every key word of records
 // [0, n), on every thread. With panTopCounts, the same pass also counts the values of the
 // most significant 16-bit digit per chunk of RadixPass (65,536 counts per chunk): that digit
-// differs in most inputs, and its pass then needs no counting pass of its own.
+// differs in most inputs, and its pass then needs no counting pass of its own. poTopRange
+// then receives the range of that digit's values.
 template <class R>
-TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTopCounts = nullptr)
+TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTopCounts = nullptr,
+                      SDigitRange* poTopRange = nullptr)
 {
     constexpr int K = R::nKeyWords;
     const size_t nChunks = nChunkCount(n);
     std::vector<TKeyBits<R>> aanBits(nChunks);
+    std::vector<SDigitRange> aoRanges(nChunks);
     if (panTopCounts)
         panTopCounts->assign(nChunks << 16, 0);
     ForEachChunk(n, nChunks,
@@ -128,6 +149,7 @@ TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTop
                      for (int w = 0; w < K; ++w)
                          an[size_t(w)] = an[size_t(K + w)] = nKeyWord(aRecords[nBegin], w);
                      uint32_t* const pnCount = panTopCounts ? panTopCounts->data() + (c << 16) : nullptr;
+                     SDigitRange oRange;
                      for (size_t i = nBegin; i < nEnd; ++i)
                      {
 #pragma GCC unroll 4
@@ -138,10 +160,18 @@ TKeyBits<R> anKeyBits(const R* aRecords, size_t n, std::vector<uint32_t>* panTop
                              an[size_t(K + w)] |= nWord;
                          }
                          if (pnCount)
-                             ++pnCount[nRadixDigit(aRecords[i], 2 * K - 1)];
+                         {
+                             const uint32_t nDigit = nRadixDigit(aRecords[i], 2 * K - 1);
+                             ++pnCount[nDigit];
+                             oRange.Add(nDigit);
+                         }
                      }
                      aanBits[c] = an;
+                     aoRanges[c] = oRange;
                  });
+    if (poTopRange)
+        for (const SDigitRange& o : aoRanges)
+            poTopRange->Add(o);
     TKeyBits<R> anAll = aanBits[0];
     for (const auto& an : aanBits)
         for (int w = 0; w < K; ++w)
@@ -163,9 +193,9 @@ template <class R> bool bDigitDiffers(const TKeyBits<R>& anBits, int d)
 // chunk's records to their places in aTo on its own thread: the order is the sequential
 // one, whatever the chunks. anStart, when given, receives the first place of every digit
 // (65,537 entries). panCounted, when given, holds the chunks' counts of digit d already
-// (and is used up).
+// (and is used up), and oRange their range; otherwise oRange receives the range counted.
 template <class R>
-void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = nullptr,
+void RadixPass(const R* aFrom, R* aTo, size_t n, int d, SDigitRange& oRange, uint32_t* anStart = nullptr,
                std::vector<uint32_t>* panCounted = nullptr)
 {
     const size_t nChunks = nChunkCount(n);
@@ -175,16 +205,30 @@ void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = null
     else
     {
         anCounts.resize(nChunks << 16);
+        std::vector<SDigitRange> aoRanges(nChunks);
         ForEachChunk(n, nChunks,
                      [&](size_t c, size_t nBegin, size_t nEnd)
                      {
                          uint32_t* pnCount = anCounts.data() + (c << 16);
+                         SDigitRange oHere;
                          for (size_t i = nBegin; i < nEnd; ++i)
-                             ++pnCount[nRadixDigit(aFrom[i], d)];
+                         {
+                             const uint32_t nDigit = nRadixDigit(aFrom[i], d);
+                             ++pnCount[nDigit];
+                             oHere.Add(nDigit);
+                         }
+                         aoRanges[c] = oHere;
                      });
+        oRange = SDigitRange();
+        for (const SDigitRange& o : aoRanges)
+            oRange.Add(o);
     }
+    // No record's digit lies outside the range: the places before it start at 0, those
+    // after it at n.
+    if (anStart)
+        std::fill(anStart, anStart + oRange.nLow, 0u);
     uint32_t nStart = 0;
-    for (size_t b = 0; b < 0x10000; ++b)
+    for (size_t b = oRange.nLow; b <= oRange.nHigh; ++b)
     {
         if (anStart)
             anStart[b] = nStart;
@@ -192,7 +236,7 @@ void RadixPass(const R* aFrom, R* aTo, size_t n, int d, uint32_t* anStart = null
             nStart += std::exchange(anCounts[(c << 16) + b], nStart);
     }
     if (anStart)
-        anStart[0x10000] = nStart;
+        std::fill(anStart + oRange.nHigh + 1, anStart + 0x10001, nStart);
     ForEachChunk(n, nChunks,
                  [&](size_t c, size_t nBegin, size_t nEnd)
                  {
@@ -385,7 +429,8 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n, bool bBackInInp
     if (n == 0)
         return;
     std::vector<uint32_t> anTopCounts;
-    const TKeyBits<R> anBits = anKeyBits(aIn, n, &anTopCounts);
+    SDigitRange oRange;
+    const TKeyBits<R> anBits = anKeyBits(aIn, n, &anTopCounts, &oRange);
     int nTop = nRadixDigits - 1;
     while (nTop >= 0 && !bDigitDiffers<R>(anBits, nTop))
         --nTop;
@@ -397,12 +442,12 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n, bool bBackInInp
     }
 
     std::vector<uint32_t> anStart(0x10001);
-    RadixPass(aIn, aOut, n, nTop, anStart.data(), nTop == nRadixDigits - 1 ? &anTopCounts : nullptr);
+    RadixPass(aIn, aOut, n, nTop, oRange, anStart.data(), nTop == nRadixDigits - 1 ? &anTopCounts : nullptr);
 
     // Buckets larger than this go through whole-array passes.
     const size_t nLarge = std::max<size_t>(size_t(1) << 16, n / (2 * nChunkCount(n) + 1) * 4);
     std::vector<uint32_t> anBuckets, anLargeBuckets;
-    for (uint32_t b = 0; b < 0x10000; ++b)
+    for (uint32_t b = oRange.nLow; b <= oRange.nHigh; ++b)
     {
         const size_t m = anStart[b + 1] - anStart[b];
         if (m > nLarge)
@@ -428,7 +473,8 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n, bool bBackInInp
         {
             if (!bDigitDiffers<R>(anHere, d))
                 continue;
-            RadixPass(pFrom, pTo, m, d);
+            SDigitRange oDigitRange;
+            RadixPass(pFrom, pTo, m, d, oDigitRange);
             std::swap(pFrom, pTo);
         }
         R* const pWanted = (bBackInInput ? aIn : aOut) + anStart[b];
