@@ -384,7 +384,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                     // Every live triangle's key becomes 0: the keys ascend unless a live one
                     // follows a deleted one.
                     uint32_t nLive = 0;
-                    bool bDeletedBefore = false;
+                    // Plain bit operations: no branch per triangle on data.
+                    bool bDeletedBefore = false, bLiveAfterDeleted = false;
                     for (size_t t = nBegin; t < nEnd; ++t)
                     {
                         if (fnStop(t))
@@ -394,9 +395,10 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                         if (bLive)
                             nKey = 0;
                         nLive += bLive;
-                        bAscending = bAscending && !(bLive && bDeletedBefore);
-                        bDeletedBefore = bDeletedBefore || !bLive;
+                        bLiveAfterDeleted |= bLive & bDeletedBefore;
+                        bDeletedBefore |= !bLive;
                     }
+                    bAscending = !bLiveAfterDeleted;
                     if (pnCount)
                     {
                         pnCount[0] += nLive;
