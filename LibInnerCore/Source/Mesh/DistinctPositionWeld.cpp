@@ -76,10 +76,11 @@ struct SRecentSlot
 constexpr int nRecentBits = 12;
 // How far ahead the passes over the distinct positions fetch what lies anywhere in memory.
 constexpr size_t nFetchAhead = 16;
-// Tables read at random up to this size stay in the shared cache: the hash pass and the
+// Tables read at random up to this size stay in a core's own cache: the hash pass and the
 // relink then read them directly, where a ring of reads fetched ahead would cost more in
-// its own writes and reads than the waits it spares.
-constexpr size_t nCachedBytes = size_t(4) << 20;
+// its own writes and reads than the waits it spares. Beyond it (already at a tenth of a
+// million triangles) the ring wins in time, though it costs more instructions.
+constexpr size_t nCachedBytes = size_t(256) << 10;
 
 // The position a key stands for (+0 for either zero, which the distance tests do not tell
 // apart).
