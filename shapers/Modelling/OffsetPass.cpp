@@ -213,6 +213,29 @@ void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const uint8_t* pG
     }
 }
 
+// The columns whose live values a seeded run p[lo .. hi) can reach within the slice, into a,
+// and the farthest reach in rows into jReach. A chain of mask steps loses at least one axis
+// step per voxel of Chebyshev distance, so a live value v reaches (v - iLimit - 1) / 18918
+// voxels (grow; shrink mirrored) and the chain's every voxel lies that near.
+template <bool bGrow> void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, TRuns& a, int& jReach)
+{
+    int l = INT32_MAX, h = INT32_MIN, j = -1;
+    for (int x = lo; x < hi; ++x)
+    {
+        const int32_t v = p[x];
+        if (bGrow ? v <= iLimit : v >= iLimit)
+            continue;
+        const int r = int((bGrow ? int64_t(v) - iLimit - 1 : int64_t(iLimit) - 1 - v) / YSimd::iOffsetStep);
+        l = std::min(l, x - r);
+        h = std::max(h, x + r + 1);
+        j = std::max(j, r);
+    }
+    if (j < 0)
+        return;
+    a.push_back({l, h});
+    jReach = std::max(jReach, j);
+}
+
 // The columns from the first to the last live value of p[lo .. hi).
 template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo, int hi, int32_t iLimit)
 {
@@ -263,8 +286,10 @@ struct SSlicePass
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector, bStream;
-    // The runs each row's passes cover; the rows' written and live runs come out.
+    // The runs each row's passes cover and its seeded runs; the rows' written and live runs
+    // come out.
     const TRuns* pPass;
+    const TRuns* pSeed;
     TRuns* pWritten;
     TRuns* pLive;
     int32_t iLiveLimit;
@@ -339,7 +364,8 @@ struct SSlicePass
                     PassA<bGrow>(y, *it);
             for (int y = yFirst; y <= yLast; ++y)
             {
-                pWritten[y] = pPass[y];
+                // Seeding wrote the seeded runs, the passes write within theirs.
+                UniteRuns(pPass[y], pSeed[y], pWritten[y]);
                 pLive[y].clear();
                 for (const SSpan& oRun : pPass[y])
                 {
@@ -478,6 +504,7 @@ public:
             m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
         }
         m_aSeed.assign(size_t(nRows), TRuns{});
+        m_aReach.assign(size_t(nRows), TRuns{});
         m_aPass.assign(size_t(nRows), TRuns{});
     }
 
@@ -544,6 +571,7 @@ private:
     {
         const int W = int(m_apoSlices[0]->m_nStride);
         const int xs = m_o.m_rc.vecMin.x + 2, xe = m_o.m_rc.vecMax.x - 2;
+        m_jReach = -1;
         if (xe <= xs)
             return;
         auto pfnRow = m_o.m_iFar < 0 ? YSimd::DilateRowI32 : YSimd::ErodeRowI32;
@@ -567,9 +595,16 @@ private:
                     for (const SSpan& o : m_aoSpans[i].aLive[size_t(r)])
                         aSeed.push_back({o.lo - 2, o.hi + 2});
             NormalizeRuns(aSeed, xs, xe);
+            TRuns& aReach = m_aReach[size_t(y)];
+            aReach.clear();
             for (const SSpan& o : aSeed)
+            {
                 pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
                        uint32_t(o.hi - o.lo));
+                (m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>)(pRow, o.lo, o.hi, m_o.m_iLiveLimit,
+                                                                            aReach, m_jReach);
+            }
+            NormalizeRuns(aReach, xs, xe);
         }
     }
 
@@ -578,12 +613,19 @@ private:
     {
         SeedRows(oInput, z);
 
-        // The passes cover the seeded runs of the rows within reach, widened by the reach.
-        // The union over the 2R + 1 rows around each row comes from blocks of that many rows:
-        // the window of a row is the rest of one block from its first row on and the start of
-        // the next one up to its last row, and both are kept as running unions.
-        const int R = m_o.m_iReach, L = 2 * R + 1;
+        // The passes of a row cover what the seeded runs of the rows within the slice's
+        // farthest reach R can reach. The union over the 2R + 1 rows around each row comes
+        // from blocks of that many rows: the window of a row is the rest of one block from its
+        // first row on and the start of the next one up to its last row, and both are kept as
+        // running unions.
+        const int R = m_jReach, L = 2 * R + 1;
         const int e0 = m_yFirst - R, nExtended = m_yLast - m_yFirst + 1 + 2 * R;
+        if (R < 0)
+        {
+            for (int y = m_yFirst; y <= m_yLast; ++y)
+                m_aPass[size_t(y)].clear();
+            return;
+        }
         if (nExtended <= 2 * R)
             return;
         m_aFromStart.resize(size_t(nExtended));
@@ -591,7 +633,7 @@ private:
         auto aSeedAt = [&](int e) -> const TRuns&
         {
             const int y = e0 + e;
-            return y < m_yFirst || y > m_yLast ? m_aNoRuns : m_aSeed[size_t(y)];
+            return y < m_yFirst || y > m_yLast ? m_aNoRuns : m_aReach[size_t(y)];
         };
         for (int e = 0; e < nExtended; ++e)
             if (e % L == 0)
@@ -613,7 +655,7 @@ private:
                 UniteRuns(m_aToEnd[size_t(a)], m_aFromStart[size_t(b)], m_aUnion);
                 pUnion = &m_aUnion;
             }
-            WidenRuns(*pUnion, R, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]);
+            WidenRuns(*pUnion, 0, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]);
         }
     }
 
@@ -639,6 +681,7 @@ private:
         o.yLast = m_yLast;
         o.iOffset = m_iSliceDistance;
         o.pPass = m_aPass.data();
+        o.pSeed = m_aSeed.data();
         o.pWritten = m_aoSpans[0].aWritten.data();
         o.pLive = m_aoSpans[0].aLive.data();
         o.iLiveLimit = m_o.m_iLiveLimit;
@@ -667,10 +710,13 @@ private:
     // Current, previous and the one before, with their rows' spans.
     std::unique_ptr<TZSlice<int>> m_apoSlices[3];
     SRowSpans m_aoSpans[3];
-    // The current slice's seeded and passed runs per row.
-    std::vector<TRuns> m_aSeed, m_aPass;
-    // Running unions of the seeds over blocks of 2R + 1 rows (from a block's start, to its
-    // end), indexed from R rows before the first row the passes may cover.
+    // The current slice's seeded runs, the columns their live values reach and the runs the
+    // passes cover, per row; the farthest reach of the slice's seeds in rows (-1: none lives).
+    std::vector<TRuns> m_aSeed, m_aReach, m_aPass;
+    int m_jReach = -1;
+    // Running unions of the reached columns over blocks of 2R + 1 rows, R the slice's farthest
+    // reach (from a block's start, to its end), indexed from R rows before the first row the
+    // passes may cover.
     std::vector<TRuns> m_aFromStart, m_aToEnd;
     // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
     TRuns m_aUnion, m_aBandColumns, m_aRowColumns;

@@ -7,6 +7,8 @@
 #include "Simd/OffsetKernels.h"
 
 #include <iterator>
+#include <type_traits>
+#include <utility>
 
 namespace YSimd::YSIMD_LEVEL_NS
 {
@@ -136,17 +138,51 @@ void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const 
             pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
 }
 
+// Lane k of x gets lane k + s of x (lanes beyond either end take fill's lane k).
+template <ptrdiff_t s, class V, size_t... k> inline V vLanesFrom(V x, V fill, std::index_sequence<k...>)
+{
+    constexpr ptrdiff_t n = ptrdiff_t(sizeof...(k));
+    return __builtin_shufflevector(
+        x, fill, (ptrdiff_t(k) + s >= 0 && ptrdiff_t(k) + s < n ? ptrdiff_t(k) + s : n + ptrdiff_t(k))...);
+}
+template <ptrdiff_t s, class V> inline V vLanesFrom(V x, V fill)
+{
+    return vLanesFrom<s>(x, fill, std::make_index_sequence<sizeof(V) / 4>{});
+}
+
 // One in-slice pass; bBackward is pass A (descending, in-row neighbour after the voxel).
+//
+// Within a step the in-row term chains the lanes: an eligible lane takes the better of its
+// own candidate and its in-row neighbour's result less one axis step, and a lane that is not
+// eligible keeps its value and ends the chain. That chain is a segmented scan in max-plus
+// (min-plus for erosion), taken in log2(lanes) shifts, and the neighbour beyond the step
+// (already final) joins every lane whose chain reaches it. A lane whose result is unset
+// keeps its old value in the scalar rule and its result here; both are unset, so neither
+// decides any lane that comes out valid, and only valid results are written.
 template <bool bDilate, bool bBackward>
 uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset, uint32_t nCount)
 {
     using VI = TV<int32_t, nPassLanes * 4>;
     using VH = TV<uint16_t, nPassLanes * 2>;
+    constexpr ptrdiff_t L = ptrdiff_t(nPassLanes);
     const uint32_t nRest = nCount & 7;
     const uint32_t nDo = nCount - nRest;
     const ptrdiff_t r = iRowOffset / 4;
     const int32_t iEligible = bDilate ? 0 : 65535;
-    const ptrdiff_t iStep = bBackward ? 1 : -1; // where the in-row neighbour lies
+    const int32_t iUnset = bDilate ? iDilateUnset : iErodeUnset;
+    // Lanes toward the in-row neighbour: up in pass A, down in pass B.
+    constexpr ptrdiff_t iToward = bBackward ? 1 : -1;
+    // The axis steps from each lane to the neighbour beyond the step.
+    const VI vCarrySteps = []
+    {
+        VI v{};
+        for (ptrdiff_t k = 0; k < L; ++k)
+            v[k] = int32_t(bBackward ? L - k : k + 1) * iOffsetStep;
+        return v;
+    }();
+    const VI vNone{}, vAll = vNone - 1;
+    // Below (above) every value a slice holds, so a lane shifted in from beyond the step never wins.
+    const VI vFar = vSplat<VI>(bDilate ? INT32_MIN + (1 << 28) : INT32_MAX - (1 << 28));
     for (uint32_t g = 0; g < nDo; g += nPassLanes)
     {
         const ptrdiff_t i0 = bBackward ? -ptrdiff_t(g + nPassLanes) : ptrdiff_t(g);
@@ -155,7 +191,8 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
         if (!bAny(vEligible))
             continue;
         int32_t* p = pValues + i0;
-        VI m = vLoadU<VI>(p);
+        const VI vOld = vLoadU<VI>(p);
+        VI m = vOld;
 #pragma GCC unroll 8
         for (const SChamferTerm& o : aInSliceMask)
         {
@@ -164,13 +201,33 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
             const VI n = vLoadU<VI>(p + o.dx + o.dy * r);
             m = vCombine<bDilate>(m, bDilate ? n - o.iWeight : n + o.iWeight);
         }
-        for (size_t j = 0; j < nPassLanes; ++j)
+        // Lanes that are not eligible keep their values and pass them on.
+        VI x = vEligible ? m : vOld;
+        // vChain: the lane and the s - 1 lanes toward the neighbour are all eligible.
+        VI vChain = vEligible;
+        auto fnStep = [&](auto s)
         {
-            const size_t k = bBackward ? nPassLanes - 1 - j : j;
-            const int32_t c = tCombine<bDilate>(m[k], tTerm<bDilate>(p[ptrdiff_t(k) + iStep], iOffsetStep));
-            if (vEligible[k] && bValid<bDilate>(c))
-                p[k] = c;
-        }
+            constexpr ptrdiff_t S = decltype(s)::value;
+            const VI y = vLanesFrom<S * iToward>(x, vFar);
+            const int32_t iSteps = int32_t(S) * iOffsetStep;
+            const VI c = vCombine<bDilate>(x, bDilate ? y - iSteps : y + iSteps);
+            x = vChain ? c : x;
+            vChain &= vLanesFrom<S * iToward>(vChain, vNone);
+        };
+        fnStep(std::integral_constant<ptrdiff_t, 1>{});
+        fnStep(std::integral_constant<ptrdiff_t, 2>{});
+        if constexpr (L == 8)
+            fnStep(std::integral_constant<ptrdiff_t, 4>{});
+        // The neighbour beyond the step, for the lanes whose chain runs out of the step.
+        VI vReach = vEligible;
+        vReach &= vLanesFrom<iToward>(vReach, vAll);
+        vReach &= vLanesFrom<2 * iToward>(vReach, vAll);
+        if constexpr (L == 8)
+            vReach &= vLanesFrom<4 * iToward>(vReach, vAll);
+        const VI vCarry = vSplat<VI>(p[bBackward ? L : -1]);
+        x = vReach ? vCombine<bDilate>(x, bDilate ? vCarry - vCarrySteps : vCarry + vCarrySteps) : x;
+        const VI vWrite = vEligible & (bDilate ? x > iUnset : x < iUnset);
+        StoreU(p, vWrite ? x : vOld);
     }
     return nRest;
 }
