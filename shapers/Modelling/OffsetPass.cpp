@@ -51,17 +51,21 @@ struct SSpan
 };
 // Runs of one row: sorted, disjoint, more than nRunGap apart.
 using TRuns = std::vector<SSpan>;
-// Per row of a ring slice: where it may differ from the sentinel, and where values live.
+// Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
+// its passes wrote), and where values live.
 struct SRowSpans
 {
-    std::vector<TRuns> aWritten, aLive;
+    std::vector<TRuns> aSeeded, aWritten, aLive;
 };
 
 // Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
 // nRunGap.
 void NormalizeRuns(TRuns& a, int lo, int hi)
 {
-    std::sort(a.begin(), a.end(), [](const SSpan& p, const SSpan& q) { return p.lo < q.lo; });
+    // A row holds a few runs, mostly in order already: an insertion sort costs least.
+    for (size_t i = 1; i < a.size(); ++i)
+        for (size_t j = i; j > 0 && a[j].lo < a[j - 1].lo; --j)
+            std::swap(a[j], a[j - 1]);
     size_t n = 0;
     for (size_t i = 0; i < a.size(); ++i)
     {
@@ -213,42 +217,56 @@ void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const uint8_t* pG
     }
 }
 
-// The columns whose live values a seeded run p[lo .. hi) can reach within the slice, into a,
-// and the farthest reach in rows into jReach. A chain of mask steps loses at least one axis
-// step per voxel of Chebyshev distance, so a live value v reaches (v - iLimit - 1) / 18918
-// voxels (grow; shrink mirrored) and the chain's every voxel lies that near.
-template <bool bGrow> void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, TRuns& a, int& jReach)
-{
-    int l = INT32_MAX, h = INT32_MIN, j = -1;
-    for (int x = lo; x < hi; ++x)
-    {
-        const int32_t v = p[x];
-        if (bGrow ? v <= iLimit : v >= iLimit)
-            continue;
-        const int r = int((bGrow ? int64_t(v) - iLimit - 1 : int64_t(iLimit) - 1 - v) / YSimd::iOffsetStep);
-        l = std::min(l, x - r);
-        h = std::max(h, x + r + 1);
-        j = std::max(j, r);
-    }
-    if (j < 0)
-        return;
-    a.push_back({l, h});
-    jReach = std::max(jReach, j);
-}
-
-// The columns from the first to the last live value of p[lo .. hi).
-template <bool bGrow> std::pair<int, int> aLiveColumns(const int32_t* p, int lo, int hi, int32_t iLimit)
+// Appends the columns whose live values the seeded run p[lo .. hi) can reach within the slice.
+// A chain of mask steps loses at least one axis step per voxel of Chebyshev distance, so a live
+// value v reaches r(v) = (v - iLimit - 1) / 18918 voxels (grow; shrink mirrored) and the chain's
+// every voxel lies that near. No value reaches beyond R voxels, so the columns from the first
+// live value less its reach on come from the R values after it, and the same at the end.
+template <bool bGrow> void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, int R, TRuns& a)
 {
     auto bLive = [iLimit](int32_t v) { return bGrow ? v > iLimit : v < iLimit; };
-    int a = lo;
-    while (a < hi && !bLive(p[a]))
-        ++a;
-    if (a == hi)
-        return {0, 0};
-    int b = hi;
-    while (!bLive(p[b - 1]))
-        --b;
-    return {a, b};
+    auto iReach = [iLimit](int32_t v)
+    { return int(uint32_t(bGrow ? v - iLimit - 1 : iLimit - 1 - v) / uint32_t(YSimd::iOffsetStep)); };
+    int x0 = lo, x1 = hi;
+    while (x0 < hi && !bLive(p[x0]))
+        ++x0;
+    if (x0 == hi)
+        return;
+    while (!bLive(p[x1 - 1]))
+        --x1;
+    int l = INT32_MAX, h = INT32_MIN;
+    for (int x = x0; x < std::min(x1, x0 + R + 1); ++x)
+        if (bLive(p[x]))
+            l = std::min(l, x - iReach(p[x]));
+    for (int x = std::max(x0, x1 - R - 1); x < x1; ++x)
+        if (bLive(p[x]))
+            h = std::max(h, x + iReach(p[x]) + 1);
+    a.push_back({l, h});
+}
+
+// Appends the runs of live values of p[lo .. hi), those closer than nRunGap joined: the
+// next layers seed only near them, not over the inside of a part between two of them.
+template <bool bGrow> void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, TRuns& a)
+{
+    auto bLive = [iLimit](int32_t v) { return bGrow ? v > iLimit : v < iLimit; };
+    for (int x = lo; x < hi;)
+    {
+        if (!bLive(p[x]))
+        {
+            ++x;
+            continue;
+        }
+        const int x0 = x;
+        int xEnd = ++x;
+        // A run ends after nRunGap values that do not live; the scan goes on after them.
+        while (x < hi && x - xEnd < nRunGap)
+            if (bLive(p[x++]))
+                xEnd = x;
+        if (!a.empty() && x0 <= a.back().hi + nRunGap)
+            a.back().hi = xEnd;
+        else
+            a.push_back({x0, xEnd});
+    }
 }
 
 // The columns a store covers for a row of runs: each run widened to whole 32-voxel runs
@@ -286,10 +304,8 @@ struct SSlicePass
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector, bStream;
-    // The runs each row's passes cover and its seeded runs; the rows' written and live runs
-    // come out.
+    // The runs each row's passes cover; the rows' written and live runs come out.
     const TRuns* pPass;
-    const TRuns* pSeed;
     TRuns* pWritten;
     TRuns* pLive;
     int32_t iLiveLimit;
@@ -364,15 +380,12 @@ struct SSlicePass
                     PassA<bGrow>(y, *it);
             for (int y = yFirst; y <= yLast; ++y)
             {
-                // Seeding wrote the seeded runs, the passes write within theirs.
-                UniteRuns(pPass[y], pSeed[y], pWritten[y]);
+                pWritten[y] = pPass[y];
                 pLive[y].clear();
                 for (const SSpan& oRun : pPass[y])
                 {
                     PassB<bGrow>(y, oRun);
-                    const auto [lo, hi] = aLiveColumns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit);
-                    if (lo < hi)
-                        pLive[y].push_back({lo, hi});
+                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit, pLive[y]);
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
@@ -500,6 +513,7 @@ public:
             auto& po = m_apoSlices[i];
             po = std::make_unique<TZSlice<int>>(rcRing, oVoxelSize);
             std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_o.m_iFar);
+            m_aoSpans[i].aSeeded.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aWritten.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
         }
@@ -571,7 +585,6 @@ private:
     {
         const int W = int(m_apoSlices[0]->m_nStride);
         const int xs = m_o.m_rc.vecMin.x + 2, xe = m_o.m_rc.vecMax.x - 2;
-        m_jReach = -1;
         if (xe <= xs)
             return;
         auto pfnRow = m_o.m_iFar < 0 ? YSimd::DilateRowI32 : YSimd::ErodeRowI32;
@@ -579,10 +592,12 @@ private:
         {
             // What the slice held three layers ago becomes the sentinel again.
             int32_t* pRow = pRing(0, y);
-            TRuns& aWritten = m_aoSpans[0].aWritten[size_t(y)];
-            for (const SSpan& o : aWritten)
-                YFastFill32(pRow + o.lo, uint32_t(m_o.m_iFar), uint64_t(o.hi - o.lo));
-            aWritten.clear();
+            for (TRuns* pa : {&m_aoSpans[0].aSeeded[size_t(y)], &m_aoSpans[0].aWritten[size_t(y)]})
+            {
+                for (const SSpan& o : *pa)
+                    YFastFill32(pRow + o.lo, uint32_t(m_o.m_iFar), uint64_t(o.hi - o.lo));
+                pa->clear();
+            }
             m_aoSpans[0].aLive[size_t(y)].clear();
 
             // The partial densities of the row and the live values within two voxels before.
@@ -602,9 +617,11 @@ private:
                 pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
                        uint32_t(o.hi - o.lo));
                 (m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>)(pRow, o.lo, o.hi, m_o.m_iLiveLimit,
-                                                                            aReach, m_jReach);
+                                                                            m_o.m_iReach - 1, aReach);
             }
             NormalizeRuns(aReach, xs, xe);
+            // The ring slice keeps the runs seeding wrote (this row's seeds are done with).
+            std::swap(aSeed, m_aoSpans[0].aSeeded[size_t(y)]);
         }
     }
 
@@ -613,19 +630,13 @@ private:
     {
         SeedRows(oInput, z);
 
-        // The passes of a row cover what the seeded runs of the rows within the slice's
-        // farthest reach R can reach. The union over the 2R + 1 rows around each row comes
+        // The passes of a row cover what the seeded runs of the rows within the farthest reach
+        // R of a live value can reach. The union over the 2R + 1 rows around each row comes
         // from blocks of that many rows: the window of a row is the rest of one block from its
         // first row on and the start of the next one up to its last row, and both are kept as
         // running unions.
-        const int R = m_jReach, L = 2 * R + 1;
+        const int R = m_o.m_iReach - 1, L = 2 * R + 1;
         const int e0 = m_yFirst - R, nExtended = m_yLast - m_yFirst + 1 + 2 * R;
-        if (R < 0)
-        {
-            for (int y = m_yFirst; y <= m_yLast; ++y)
-                m_aPass[size_t(y)].clear();
-            return;
-        }
         if (nExtended <= 2 * R)
             return;
         m_aFromStart.resize(size_t(nExtended));
@@ -681,7 +692,6 @@ private:
         o.yLast = m_yLast;
         o.iOffset = m_iSliceDistance;
         o.pPass = m_aPass.data();
-        o.pSeed = m_aSeed.data();
         o.pWritten = m_aoSpans[0].aWritten.data();
         o.pLive = m_aoSpans[0].aLive.data();
         o.iLiveLimit = m_o.m_iLiveLimit;
@@ -711,11 +721,10 @@ private:
     std::unique_ptr<TZSlice<int>> m_apoSlices[3];
     SRowSpans m_aoSpans[3];
     // The current slice's seeded runs, the columns their live values reach and the runs the
-    // passes cover, per row; the farthest reach of the slice's seeds in rows (-1: none lives).
+    // passes cover, per row.
     std::vector<TRuns> m_aSeed, m_aReach, m_aPass;
-    int m_jReach = -1;
-    // Running unions of the reached columns over blocks of 2R + 1 rows, R the slice's farthest
-    // reach (from a block's start, to its end), indexed from R rows before the first row the
+    // Running unions of the reached columns over blocks of 2R + 1 rows, R the farthest reach
+    // of a live value (from a block's start, to its end), indexed from R rows before the first row the
     // passes may cover.
     std::vector<TRuns> m_aFromStart, m_aToEnd;
     // Scratch runs: a union, a band's and a row's store columns, and no runs at all.

@@ -265,6 +265,49 @@ TEST(OffsetKernels, PassesMatchTheRuleAndLeaveCountModEight)
         });
 }
 
+// Chains along a row: runs of eligible voxels longer than a vector step, broken by a few
+// that are not, with valid values only here and there, so that one value travels through
+// whole steps and into the next; the rule decides every voxel.
+TEST(OffsetKernels, PassesCarryChainsThroughWholeSteps)
+{
+    std::mt19937 oRandom(14);
+    struct SCase
+    {
+        int iBreakEvery; // one voxel in so many is not eligible (0: none)
+        int iSeedEvery;  // one voxel in so many holds a valid value
+    };
+    const SCase aCases[] = {{0, 40}, {0, 7}, {23, 11}, {9, 5}, {3, 13}, {17, 1}};
+    for (const bool bDilate : {true, false})
+        for (const bool bPassA : {true, false})
+            for (const SCase& oCase : aCases)
+            {
+                SSlices s = oRandomSlices(oRandom, bDilate);
+                const int32_t iUnset = bDilate ? iLowUnset : iHighUnset;
+                for (int i = 0; i < SSlices::W * SSlices::H; ++i)
+                {
+                    const bool bBreak = oCase.iBreakEvery > 0 && int(oRandom() % unsigned(oCase.iBreakEvery)) == 0;
+                    s.aDensity[i] = bBreak ? tRandomDensity(oRandom) : (bDilate ? 0 : 65535);
+                    if (oRandom() % unsigned(oCase.iSeedEvery) != 0)
+                        s.aValues[i] = oRandom() % 5 == 0 ? iUnset + (bDilate ? -18918 : 18918) : iUnset;
+                }
+                const uint32_t nCount = 56;
+                const int iRow = 4 * SSlices::W;
+                const int iFirst = bPassA ? iRow + 2 + int(nCount) : iRow + 2;
+                RunAtEveryLevel(bDilate ? (bPassA ? "OffsetMaxPassA" : "OffsetMaxPassB")
+                                        : (bPassA ? "OffsetMinPassA" : "OffsetMinPassB"),
+                                [&]
+                                {
+                                    std::vector<int32_t> a = s.aValues, aRef = a;
+                                    PassReference(aRef, s.aDensity, iFirst, int(nCount), bDilate, bPassA);
+                                    const ptrdiff_t r = bPassA ? SSlices::W * 4 : -SSlices::W * 4;
+                                    auto pfn = bDilate ? (bPassA ? YSimd::OffsetMaxPassA : YSimd::OffsetMaxPassB)
+                                                       : (bPassA ? YSimd::OffsetMinPassA : YSimd::OffsetMinPassB);
+                                    EXPECT_EQ(pfn(a.data() + iFirst, s.aDensity.data() + iFirst, r, nCount), 0u);
+                                    EXPECT_EQ(a, aRef) << oCase.iBreakEvery << " " << oCase.iSeedEvery;
+                                });
+            }
+}
+
 TEST(OffsetKernels, StoresMatchTheRule)
 {
     std::mt19937 oRandom(13);
