@@ -62,10 +62,10 @@ struct SRowSpans
 // nRunGap.
 void NormalizeRuns(TRuns& a, int lo, int hi)
 {
-    // A row holds a few runs, mostly in order already: an insertion sort costs least.
-    for (size_t i = 1; i < a.size(); ++i)
-        for (size_t j = i; j > 0 && a[j].lo < a[j - 1].lo; --j)
-            std::swap(a[j], a[j - 1]);
+    auto bBefore = [](const SSpan& p, const SSpan& q) { return p.lo < q.lo; };
+    // The reach of a row's seeded runs mostly comes in order already.
+    if (!std::is_sorted(a.begin(), a.end(), bBefore))
+        std::sort(a.begin(), a.end(), bBefore);
     size_t n = 0;
     for (size_t i = 0; i < a.size(); ++i)
     {
