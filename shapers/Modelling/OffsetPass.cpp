@@ -616,8 +616,8 @@ private:
             {
                 pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
                        uint32_t(o.hi - o.lo));
-                (m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>)(pRow, o.lo, o.hi, m_o.m_iLiveLimit,
-                                                                            m_o.m_iReach - 1, aReach);
+                auto pfnReach = m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>;
+                pfnReach(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
             }
             NormalizeRuns(aReach, xs, xe);
             // The ring slice keeps the runs seeding wrote (this row's seeds are done with).
@@ -724,8 +724,8 @@ private:
     // passes cover, per row.
     std::vector<TRuns> m_aSeed, m_aReach, m_aPass;
     // Running unions of the reached columns over blocks of 2R + 1 rows, R the farthest reach
-    // of a live value (from a block's start, to its end), indexed from R rows before the first row the
-    // passes may cover.
+    // of a live value (from a block's start, to its end), indexed from R rows before the first
+    // row the passes may cover.
     std::vector<TRuns> m_aFromStart, m_aToEnd;
     // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
     TRuns m_aUnion, m_aBandColumns, m_aRowColumns;

@@ -285,7 +285,8 @@ TEST(OffsetKernels, PassesCarryChainsThroughWholeSteps)
                 const int32_t iUnset = bDilate ? iLowUnset : iHighUnset;
                 for (int i = 0; i < SSlices::W * SSlices::H; ++i)
                 {
-                    const bool bBreak = oCase.iBreakEvery > 0 && int(oRandom() % unsigned(oCase.iBreakEvery)) == 0;
+                    const bool bBreak =
+                        oCase.iBreakEvery > 0 && int(oRandom() % unsigned(oCase.iBreakEvery)) == 0;
                     s.aDensity[i] = bBreak ? tRandomDensity(oRandom) : (bDilate ? 0 : 65535);
                     if (oRandom() % unsigned(oCase.iSeedEvery) != 0)
                         s.aValues[i] = oRandom() % 5 == 0 ? iUnset + (bDilate ? -18918 : 18918) : iUnset;
@@ -293,16 +294,19 @@ TEST(OffsetKernels, PassesCarryChainsThroughWholeSteps)
                 const uint32_t nCount = 56;
                 const int iRow = 4 * SSlices::W;
                 const int iFirst = bPassA ? iRow + 2 + int(nCount) : iRow + 2;
-                RunAtEveryLevel(bDilate ? (bPassA ? "OffsetMaxPassA" : "OffsetMaxPassB")
-                                        : (bPassA ? "OffsetMinPassA" : "OffsetMinPassB"),
+                const char* pszName = bDilate ? (bPassA ? "OffsetMaxPassA" : "OffsetMaxPassB")
+                                              : (bPassA ? "OffsetMinPassA" : "OffsetMinPassB");
+                auto pfn = bDilate ? (bPassA ? YSimd::OffsetMaxPassA : YSimd::OffsetMaxPassB)
+                                   : (bPassA ? YSimd::OffsetMinPassA : YSimd::OffsetMinPassB);
+                RunAtEveryLevel(pszName,
                                 [&]
                                 {
                                     std::vector<int32_t> a = s.aValues, aRef = a;
                                     PassReference(aRef, s.aDensity, iFirst, int(nCount), bDilate, bPassA);
                                     const ptrdiff_t r = bPassA ? SSlices::W * 4 : -SSlices::W * 4;
-                                    auto pfn = bDilate ? (bPassA ? YSimd::OffsetMaxPassA : YSimd::OffsetMaxPassB)
-                                                       : (bPassA ? YSimd::OffsetMinPassA : YSimd::OffsetMinPassB);
-                                    EXPECT_EQ(pfn(a.data() + iFirst, s.aDensity.data() + iFirst, r, nCount), 0u);
+                                    const uint32_t nLeft =
+                                        pfn(a.data() + iFirst, s.aDensity.data() + iFirst, r, nCount);
+                                    EXPECT_EQ(nLeft, 0u);
                                     EXPECT_EQ(a, aRef) << oCase.iBreakEvery << " " << oCase.iSeedEvery;
                                 });
             }
