@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -816,10 +817,30 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
             bNoMemory.store(true), bStop.store(true);
         }
     };
+    // The caller asks about abort between its own layers, but the workers may take every strip
+    // before it takes one: so it also asks before the sweep, while it waits for the workers and
+    // once they are done, and an abort is never missed for a whole sweep.
+    auto fnAbortAsked = [&]
+    {
+        if (poProgress && poProgress->bAbortAction())
+            bStop.store(true);
+        return bStop.load();
+    };
+    if (fnAbortAsked())
+        return false;
     for (int k = 1; k < std::min(nStrips, nWorkers); ++k)
         poPool->AddWork(fnTask);
     fnTask();
+    if (!YThreadPool::bOnWorker())
+    {
+        // A short nap: the workers' last strips usually end within it, so the sweep waits for
+        // them hardly longer than the pool's own wait would.
+        const int iGroup = YThreadPool::iCurrentGroup();
+        while (poPool->nGroupPending(iGroup) > 0 && !fnAbortAsked())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     poPool->WaitForWork(false);
+    fnAbortAsked();
     if (bNoMemory.load())
         return bOutOfMemory("Offset");
     return !bStop.load();
