@@ -613,11 +613,11 @@ private:
             NormalizeRuns(aSeed, xs, xe);
             TRuns& aReach = m_aReach[size_t(y)];
             aReach.clear();
+            const auto pfnReach = m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>;
             for (const SSpan& o : aSeed)
             {
                 pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
                        uint32_t(o.hi - o.lo));
-                auto pfnReach = m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>;
                 pfnReach(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
             }
             NormalizeRuns(aReach, xs, xe);
@@ -783,6 +783,15 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     std::atomic<bool> bStop{false}, bNoMemory{false};
     const int64_t nLayers = int64_t(nStrips) * (zEnd - zFirst);
     const std::thread::id oCaller = std::this_thread::get_id();
+    // The caller asks about abort between its own layers, but the workers may take every strip
+    // before it takes one: so it also asks before the sweep, while it waits for the workers and
+    // once they are done, and an abort is never missed for a whole sweep.
+    auto fnAbortAsked = [&]
+    {
+        if (poProgress && poProgress->bAbortAction())
+            bStop.store(true);
+        return bStop.load();
+    };
     auto fnTask = [&]
     {
         try
@@ -797,11 +806,8 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
                 {
                     if (bCaller && poProgress)
                     {
-                        if (poProgress->bAbortAction())
-                        {
-                            bStop.store(true);
+                        if (fnAbortAsked())
                             break;
-                        }
                         poProgress->ActionProgress(fProgress +
                                                    0.5f * float(nLayersDone.load()) / float(nLayers));
                     }
@@ -816,15 +822,6 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
         {
             bNoMemory.store(true), bStop.store(true);
         }
-    };
-    // The caller asks about abort between its own layers, but the workers may take every strip
-    // before it takes one: so it also asks before the sweep, while it waits for the workers and
-    // once they are done, and an abort is never missed for a whole sweep.
-    auto fnAbortAsked = [&]
-    {
-        if (poProgress && poProgress->bAbortAction())
-            bStop.store(true);
-        return bStop.load();
     };
     if (fnAbortAsked())
         return false;
