@@ -46,7 +46,9 @@ constexpr float fQualityScale = 6.928203f;
 
 } // namespace Decimation
 
-class CMeshIOData::CDecimator
+// Hidden from the library's exports: its calls to its own members need no lookup through the
+// library's tables and may be inlined, which a function another library could replace may not.
+class __attribute__((visibility("hidden"))) CMeshIOData::CDecimator
 {
 public:
     CDecimator(const CVoxelSize* pVoxelSize, bool bKeepFeatures, float fKeepRatio);
