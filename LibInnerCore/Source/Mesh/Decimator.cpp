@@ -433,17 +433,14 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 
 void CMeshIOData::CDecimator::InitQuadrics()
 {
-    // Each triangle's plane once, side by side (its square root and divisions are most of a
-    // corner's work); then each vertex sums the area-weighted planes of its triangles in mesh
-    // order, on the pool. The same bits as a plane worked out anew at every corner.
-    struct SPlane
-    {
-        TY3Vector<float> vecUnit;
-        float fOffset;
-        float fLength;
-    };
+    // Each triangle's area-weighted plane quadric once, side by side (its square root,
+    // divisions and products are most of a corner's work); then each vertex sums those of its
+    // triangles in mesh order, on the pool. The same bits as a quadric worked out anew at
+    // every corner: each term is the same product, added in the same order.
     const size_t nFaces = m_aFaces.size();
-    std::vector<SPlane> aPlanes = Platform::aFreshVector<SPlane>(nFaces);
+    std::vector<SQuadric> aFaceQuadrics = Platform::aFreshVector<SQuadric>(nFaces);
+    // Triangles of no area add nothing to their corners.
+    std::vector<uint8_t> abFlat = Platform::aFreshVector<uint8_t>(nFaces, 0);
     MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
@@ -453,12 +450,20 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                     const TY3Vector<float>& p0 = vecPosition(an[0]);
                                     const TY3Vector<float> n =
                                         (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
-                                    SPlane& o = aPlanes[f];
-                                    o.fLength = n.rLength();
-                                    if (!(o.fLength > fTinyLength))
+                                    const float fLength = n.rLength();
+                                    if (!(fLength > fTinyLength))
+                                    {
+                                        abFlat[f] = 1;
                                         continue;
-                                    o.vecUnit = n / o.fLength;
-                                    o.fOffset = -o.vecUnit.rDot(p0);
+                                    }
+                                    const TY3Vector<float> vecUnit = n / fLength;
+                                    const float fOffset = -vecUnit.rDot(p0);
+                                    const double w = fLength / 2.0f;
+                                    const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z, d = fOffset;
+                                    const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
+                                                                c * c, a * d, b * d, c * d, d * d};
+                                    for (int k = 0; k < 10; ++k)
+                                        aFaceQuadrics[f].ad[k] = w * adTerms[k];
                                 }
                             });
     const size_t nVertices = m_avecPositions.size();
@@ -470,18 +475,8 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                 {
                                     SQuadric& oSum = aQuadrics[v];
                                     for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
-                                    {
-                                        const SPlane& o = aPlanes[nFace(nOutEdge(i))];
-                                        if (!(o.fLength > fTinyLength))
-                                            continue;
-                                        const double w = o.fLength / 2.0f;
-                                        const double a = o.vecUnit.x, b = o.vecUnit.y, c = o.vecUnit.z;
-                                        const double d = o.fOffset;
-                                        const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
-                                                                    c * c, a * d, b * d, c * d, d * d};
-                                        for (int k = 0; k < 10; ++k)
-                                            oSum.ad[k] += w * adTerms[k];
-                                    }
+                                        if (const uint32_t f = nFace(nOutEdge(i)); !abFlat[f])
+                                            oSum += aFaceQuadrics[f];
                                 }
                             });
     // The outgoing lists served the setup alone.
