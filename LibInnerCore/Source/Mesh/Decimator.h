@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -128,22 +129,47 @@ private:
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
     struct SQuadric
     {
-        double ad[10] = {};
+        double ad[10];
 
+        // Pairs of terms spelled out: the compiler adds each pair in one instruction, with no
+        // loop and no zeroing of the fresh sum first.
         SQuadric& operator+=(const SQuadric& o)
         {
-            for (int i = 0; i < 10; ++i)
-                ad[i] += o.ad[i];
+            AddPairs(ad, ad, o.ad);
             return *this;
         }
-        // Into a fresh sum, which cannot alias either term: the compiler adds two at a time.
         friend SQuadric operator+(const SQuadric& a, const SQuadric& b)
         {
-            SQuadric o;
-            for (int i = 0; i < 10; ++i)
-                o.ad[i] = a.ad[i] + b.ad[i];
+            SQuadric o{NoInit{}};
+            AddPairs(o.ad, a.ad, b.ad);
             return o;
         }
+        SQuadric() : ad{} {}
+
+    private:
+        struct NoInit
+        {
+        };
+        explicit SQuadric(NoInit) {}
+        static void AddPair(double* pOut, const double* pA, const double* pB)
+        {
+            using TPair = double __attribute__((vector_size(16)));
+            TPair a, b;
+            std::memcpy(&a, pA, sizeof a);
+            std::memcpy(&b, pB, sizeof b);
+            const TPair o = a + b;
+            std::memcpy(pOut, &o, sizeof o);
+        }
+        static void AddPairs(double* pOut, const double* pA, const double* pB)
+        {
+            AddPair(pOut, pA, pB);
+            AddPair(pOut + 2, pA + 2, pB + 2);
+            AddPair(pOut + 4, pA + 4, pB + 4);
+            AddPair(pOut + 6, pA + 6, pB + 6);
+            AddPair(pOut + 8, pA + 8, pB + 8);
+        }
+
+    public:
         // Inline: every cost evaluation reads it once or more.
         double dError(const TY3Vector<float>& vec) const
         {
