@@ -351,6 +351,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // counts, so the one from the lower vertex pairs both; the others are judged on their
     // own after that only where no pair took them.
     std::atomic<bool> bOpen{false}, bNonManifold{false};
+    // Half-edges paired by the first pass: where that is all of them, the second finds none.
+    std::atomic<size_t> nPaired{0};
     const auto nVerdict = [&](uint32_t h, uint32_t* pnPartner)
     {
         const uint32_t a = nVertex(h), b = nVertex(nNext(h));
@@ -372,6 +374,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                 [&](size_t, size_t nBegin, size_t nEnd)
                                 {
                                     bool bChunkOpen = false, bChunkNonManifold = false;
+                                    size_t nChunkPaired = 0;
                                     for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                         for (uint32_t j = 0; j < 3; ++j)
                                         {
@@ -390,8 +393,10 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                                 m_aFaces[f].anTwin[j] = nPartner;
                                                 if (bLower)
                                                     nTwin(nPartner) = h;
+                                                nChunkPaired += 2;
                                             }
                                         }
+                                    nPaired.fetch_add(nChunkPaired, std::memory_order_relaxed);
                                     if (bChunkOpen)
                                         bOpen.store(true, std::memory_order_relaxed);
                                     if (bChunkNonManifold)
@@ -399,7 +404,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                 });
     };
     PairPass(true);
-    PairPass(false);
+    if (nPaired.load() != 3 * nLive)
+        PairPass(false);
     m_bOpen = bOpen.load();
     m_bNonManifold = bNonManifold.load();
 }
