@@ -1171,8 +1171,16 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
                         o.anPush.push_back(g);
                         o.anPush.push_back(tg);
                     }
-                    o.anPush.push_back(g1);
-                    o.anPush.push_back(nTwin(g1));
+                    // The same for the far side: the claim would refuse the higher half (a later
+                    // change of its cost before the claims lists the edge again itself).
+                    const uint32_t tg1 = nTwin(g1);
+                    if (m_aEdgeStates[nPlain(g1)].bTwinAlike)
+                        o.anPush.push_back(std::min(g1, tg1));
+                    else
+                    {
+                        o.anPush.push_back(g1);
+                        o.anPush.push_back(tg1);
+                    }
                     return true;
                 });
 }
