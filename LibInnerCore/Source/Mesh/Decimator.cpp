@@ -936,6 +936,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_anMovedLog.clear();
     std::fill(std::begin(m_anLoggedUpTo), std::end(m_anLoggedUpTo), 0);
     m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_anListedInRound = Platform::aFreshVector<uint32_t>(3 * m_aFaces.size(), 0);
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
     // The region grid over the positions as they are at the start.
@@ -1155,6 +1156,17 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
     // the spokes' costs changed with the survivor, the far sides' did not, but what their
     // collapses would leave did, so both are offered again (with their twins).
+    // A half-edge listed before in this round is not listed again: its one claim, after the
+    // round, reads its state as it is then, whichever listing brought it.
+    const uint32_t nStamp = m_nRound + 1;
+    const auto List = [&](uint32_t e)
+    {
+        if (uint32_t& n = m_anListedInRound[nPlain(e)]; n != nStamp)
+        {
+            n = nStamp;
+            o.anPush.push_back(e);
+        }
+    };
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
@@ -1165,21 +1177,21 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
                     // Where both halves of the spoke end at one target, only the lower one's
                     // entry is ever claimed: the other is not listed at all.
                     if (m_aEdgeStates[nPlain(g)].bTwinAlike)
-                        o.anPush.push_back(std::min(g, tg));
+                        List(std::min(g, tg));
                     else
                     {
-                        o.anPush.push_back(g);
-                        o.anPush.push_back(tg);
+                        List(g);
+                        List(tg);
                     }
                     // The same for the far side: the claim would refuse the higher half (a later
                     // change of its cost before the claims lists the edge again itself).
                     const uint32_t tg1 = nTwin(g1);
                     if (m_aEdgeStates[nPlain(g1)].bTwinAlike)
-                        o.anPush.push_back(std::min(g1, tg1));
+                        List(std::min(g1, tg1));
                     else
                     {
-                        o.anPush.push_back(g1);
-                        o.anPush.push_back(tg1);
+                        List(g1);
+                        List(tg1);
                     }
                     return true;
                 });
