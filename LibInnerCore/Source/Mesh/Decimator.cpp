@@ -525,7 +525,8 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     return nShared == 2 ? nLinkHolds : nLinkBroken;
 }
 
-bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
+// Inline (used only by the claims loop below): a call per listed half-edge adds up.
+inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
 {
     SEdgeState& o = m_aEdgeStates[nPlain(h)];
     const float fCost = o.fCost;
