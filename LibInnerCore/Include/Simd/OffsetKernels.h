@@ -104,11 +104,15 @@ void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, ui
 // h than the surface (m > h for h >= 0x8000, m < h below), or when the voxel after it, pYAhead
 // or pZAhead differs from h by more than |h - m| (forward) or by as much (backward). Else
 // its code is the candidate's number 0, 1, 2 when m lies on h's side of 0x8000, and
-// nRepairAcross when not. Any processor.
+// nRepairAcross when not, and pStep gets its step in doubles: (h - m) * 18918 / g, or
+// (h - 32767) * 18918 / g across, g = sqrt(sum over the three candidates c of (h - c)^2). The
+// new density is the step plus the candidate's repaired density (32767 across), rounded. A
+// voxel left as it is leaves pStep as it finds it or writes anything there. Any processor.
 constexpr uint8_t nRepairAcross = 3;
 constexpr uint8_t nRepairKeep = 4;
-void RepairCandidates(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
-                      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount);
+void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
+                      const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
+                      uint32_t nCount);
 
 // Orders the streaming stores before every later store.
 void StoreFence();

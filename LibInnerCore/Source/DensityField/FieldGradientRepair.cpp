@@ -9,10 +9,10 @@
 // other ready block; every voxel sees the same neighbours as in one pass in scan order, so
 // the result does not depend on the number of threads.
 //
-// A voxel whose passed neighbours all hold its own density is left as it is. Inside a
-// constant grain whose six neighbour grains hold the same constant every voxel is such a
-// voxel, so a row is read and rescaled only over its runs of other grains: those with a
-// block, and constant grains next to a different value.
+// A voxel whose passed neighbours all hold its own density is left as it is. In a constant
+// grain only the voxels on a face toward another value can differ from a neighbour, so a
+// sweep reads and rescales a row over grains with a block and, of a constant grain, over the
+// voxels on its faces behind the sweep that meet another value.
 //
 // The sweeps read only the source. The voxels each row rescales are kept with the row, and a
 // row of the copy as a sweep would read it is the source's row with the rescaled voxels of
@@ -20,8 +20,8 @@
 // task, so no thread waits on another's brick lock or reads a brick another one writes.
 //
 // A row reads five source rows, and the rows of a block read each other's: each thread keeps
-// the source rows it read last, by (y, z), over the hull of their row's runs, and reads a
-// row again only when it lost it or needs columns beyond it.
+// the source rows it read last, by (y, z), grain by grain as runs need them, and reads a
+// grain of a row again only when it lost the row.
 
 #include "DensityField/DensityField.h"
 #include "DensityField/FieldAccessors.h"
@@ -50,11 +50,11 @@ namespace Kv
 
 namespace
 {
-constexpr double dIdealStep = 18918.0;
-
-// Which grains of a field hold voxels the repair may change: a grain with a block, or a
-// constant grain with a face neighbour of another value (a grain with a block, another
-// constant, or the border outside the bricks).
+// Which voxels of a field the repair may change. A voxel whose three neighbours behind it in a
+// sweep hold its own density is left as it is, so in a constant grain only the voxels on a face
+// toward a neighbour of another value may change (a grain with a block, another constant, or the
+// border outside the bricks), and only in the sweep that has that face behind it. Each grain
+// keeps whether it holds a block and which of its faces meet another value.
 class CActiveGrains
 {
 public:
@@ -80,7 +80,7 @@ public:
                 return iBorder;
             return aiState[nIndex(x, y, z)];
         };
-        m_abActive.assign(aiState.size(), 0);
+        m_anFlags.assign(aiState.size(), 0);
         YForEachItem(*YThreadPool::poGlobal(), uint32_t(m_nZ),
                      [&](uint32_t nZ)
                      {
@@ -89,43 +89,61 @@ public:
                              for (int x = 0; x < m_nX; ++x)
                              {
                                  const int32_t t = iState(x, y, z);
-                                 m_abActive[nIndex(x, y, z)] =
-                                     t == iBlock || iState(x - 1, y, z) != t || iState(x + 1, y, z) != t ||
-                                     iState(x, y - 1, z) != t || iState(x, y + 1, z) != t ||
-                                     iState(x, y, z - 1) != t || iState(x, y, z + 1) != t;
+                                 m_anFlags[nIndex(x, y, z)] =
+                                     t == iBlock ? nBlock
+                                                 : uint8_t((iState(x - 1, y, z) != t) * nLowX |
+                                                           (iState(x + 1, y, z) != t) * nHighX |
+                                                           (iState(x, y - 1, z) != t) * nLowY |
+                                                           (iState(x, y + 1, z) != t) * nHighY |
+                                                           (iState(x, y, z - 1) != t) * nLowZ |
+                                                           (iState(x, y, z + 1) != t) * nHighZ);
                              }
                      });
     }
 
-    // The runs [x0, x1) of active grains' voxels along the row (y, z) within [xLo, xHi).
-    void Runs(int y, int z, int xLo, int xHi, std::vector<std::pair<int, int>>& aRuns) const
+    // The runs [x0, x1) of the row (y, z) within [xLo, xHi) whose voxels the sweep in the
+    // direction iDir may change: whole grains with a block; of a constant grain its whole row
+    // when the row lies on a face behind the sweep that meets another value, else its first
+    // voxel in the sweep's order when its face behind in x does.
+    void Runs(int y, int z, int xLo, int xHi, int iDir, std::vector<std::pair<int, int>>& aRuns) const
     {
         aRuns.clear();
         const int64_t ry = int64_t(y) - m_vecMin.y, rz = int64_t(z) - m_vecMin.z;
         // Rows outside the bricks read the border alone.
         if (ry < 0 || rz < 0 || ry >= int64_t(m_nY) * 16 || rz >= int64_t(m_nZ) * 16 || xHi <= xLo)
             return;
-        const uint8_t* pRow = m_abActive.data() + nIndex(0, int(ry >> 4), int(rz >> 4));
+        const uint8_t* pRow = m_anFlags.data() + nIndex(0, int(ry >> 4), int(rz >> 4));
         const int gLo = int(std::max<int64_t>(0, (int64_t(xLo) - m_vecMin.x) >> 4));
         const int gHi = int(std::min<int64_t>(m_nX, ((int64_t(xHi) - m_vecMin.x) + 15) >> 4));
-        for (int g = gLo; g < gHi;)
+        // The faces behind the sweep, and whether this row lies on the grain's face in y or z.
+        const bool bForward = iDir > 0;
+        const int iFace = bForward ? 0 : 15;
+        const uint8_t nWhole = uint8_t(((ry & 15) == iFace ? (bForward ? nLowY : nHighY) : 0) |
+                                       ((rz & 15) == iFace ? (bForward ? nLowZ : nHighZ) : 0) | nBlock);
+        const uint8_t nFaceX = bForward ? nLowX : nHighX;
+        for (int g = gLo; g < gHi; ++g)
         {
-            if (!pRow[g])
+            const uint8_t f = pRow[g];
+            int x0 = m_vecMin.x + g * 16, x1 = x0 + 16;
+            if (!(f & nWhole))
             {
-                ++g;
-                continue;
+                if (!(f & nFaceX))
+                    continue;
+                x0 += iFace, x1 = x0 + 1;
             }
-            const int gStart = g;
-            while (g < gHi && pRow[g])
-                ++g;
-            const int x0 = std::max(xLo, m_vecMin.x + gStart * 16);
-            const int x1 = std::min(xHi, m_vecMin.x + g * 16);
-            if (x0 < x1)
+            x0 = std::max(x0, xLo), x1 = std::min(x1, xHi);
+            if (x0 >= x1)
+                continue;
+            if (!aRuns.empty() && aRuns.back().second == x0)
+                aRuns.back().second = x1;
+            else
                 aRuns.emplace_back(x0, x1);
         }
     }
 
 private:
+    static constexpr uint8_t nLowX = 1, nHighX = 2, nLowY = 4, nHighY = 8, nLowZ = 16, nHighZ = 32, nBlock = 64;
+
     size_t nIndex(int x, int y, int z) const
     {
         return (size_t(z) * size_t(m_nY) + size_t(y)) * size_t(m_nX) + size_t(x);
@@ -133,7 +151,7 @@ private:
 
     TY3IntVector<int> m_vecMin;
     int m_nX, m_nY, m_nZ; // grains along each axis
-    std::vector<uint8_t> m_abActive;
+    std::vector<uint8_t> m_anFlags;
 };
 
 // The voxels a sweep rescaled in one row: x and the new value, in the sweep's order.
@@ -259,6 +277,11 @@ public:
         m_nY = std::max(0, m_B.vecMax.y - m_B.vecMin.y - 1);
         m_nZ = std::max(0, m_B.vecMax.z - m_B.vecMin.z - 1);
         m_iLowX = iDir > 0 ? m_B.vecMin.x + 1 : m_B.vecMin.x;
+        // Kept rows hold whole grains of the window's grid, from one voxel before the box to
+        // one after it.
+        const int xWindow = oSource.oDataWindow().vecMin.x, xLow = std::min(xWindow, m_B.vecMin.x) - 1;
+        m_xKept0 = xWindow - 16 * ((xWindow - xLow + 15) / 16);
+        m_nKeptGrains = std::max(1, (std::max(m_B.vecMax.x, xWindow) + 1 - m_xKept0 + 15) / 16);
     }
 
     bool bRun()
@@ -294,11 +317,12 @@ public:
             try
             {
                 SRows& r = oRows();
+                CDensityField::CReadAccessor oSource(m_oSource);
                 const int c0 = C * nBlock, c1 = std::min(m_nZ, c0 + nBlock);
                 const int a0 = A * nBlock, a1 = std::min(m_nY, a0 + nBlock);
                 for (int c = c0; c < c1; ++c)
                     for (int a = a0; a < a1; ++a)
-                        if (bFailed || !bRow(r, m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
+                        if (bFailed || !bRow(r, oSource, m_iStartY + m_iDir * a, m_iStartZ + m_iDir * c))
                         {
                             bFailed = true;
                             return;
@@ -347,12 +371,14 @@ public:
     }
 
 private:
-    // A source row a thread read: the repair, the row, its first column and its values.
+    // A source row a thread read: the repair, the row, its values over the kept columns and
+    // which of their grains it read.
     struct SKeptRow
     {
         uint64_t nRepair = 0;
-        int y = 0, z = 0, x0 = 0;
+        int y = 0, z = 0;
         std::vector<TDensity> at;
+        std::vector<uint64_t> anRead;
     };
 
     // Scratch rows of one thread, kept between rows.
@@ -364,16 +390,16 @@ private:
         // The source's row, the rows before and after it in y, and before and after in z.
         const TDensity *atSource = nullptr, *atSourceYBack = nullptr, *atSourceYAhead = nullptr,
                        *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
-        // The columns [x0, x1) the source rows of the current row are read over when not kept.
-        int xHull0 = 0, xHull1 = 0;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
         // The voxels rescaled (x and value), kept with the row once it is done.
         TRowWrites aiWritten;
-        // The row's runs of active grains.
+        // The row's runs of voxels the sweep may change.
         std::vector<std::pair<int, int>> aRuns;
-        // What the sweep does with each voxel of a run (YSimd::RepairCandidates).
+        // What the sweep does with each voxel of a run, and the steps of those it rescales
+        // (YSimd::RepairCandidates).
         std::vector<uint8_t> anCode;
+        std::vector<double> adStep;
     };
 
     // The calling thread's scratch rows.
@@ -388,43 +414,55 @@ private:
     }
 
     // The row (y, z) with the calling thread's scratch rows r.
-    bool bRow(SRows& r, int y, int z)
+    bool bRow(SRows& r, CDensityField::CReadAccessor& oSource, int y, int z)
     {
-        m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, r.aRuns);
+        m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
         if (r.aRuns.empty())
             return true;
         r.aiWritten.clear();
-        r.xHull0 = r.aRuns.front().first - 1;
-        r.xHull1 = r.aRuns.back().second + 1;
         for (const auto& [x0, x1] : r.aRuns)
-            Run(r, y, z, x0, x1);
+            Run(r, oSource, y, z, x0, x1);
         if (!r.aiWritten.empty())
             m_oWrites.oRow(m_iSweep, y, z) = r.aiWritten;
         return true;
     }
 
-    // The source's row (y, z) from column x0 on over n columns: a row kept, or read over the
-    // current row's hull (and kept) when none holds those columns.
+    // The source's row (y, z) from column x0 on over n columns: from the row kept, which reads
+    // the grains it lacks (each grain of a row at most once in a repair, and only those that
+    // some run of a row next to it needs).
     const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0, int n, int y,
                                int z) const
     {
         SKeptRow& o = r.aoKept[size_t((y & 15) | (z & 3) << 4)];
-        if (o.nRepair != m_nRepair || o.y != y || o.z != z || x0 < o.x0 ||
-            int64_t(x0) + n > int64_t(o.x0) + int64_t(o.at.size()))
+        if (o.nRepair != m_nRepair || o.y != y || o.z != z)
         {
             o.nRepair = m_nRepair;
             o.y = y;
             o.z = z;
-            o.x0 = std::min(x0, r.xHull0);
-            o.at.resize(size_t(std::max(x0 + n, r.xHull1) - o.x0));
-            oSource.GetRow({o.x0, y, z}, int(o.at.size()), o.at.data());
+            o.anRead.assign(size_t(m_nKeptGrains + 63) / 64, 0);
+            if (o.at.size() < size_t(m_nKeptGrains) * 16)
+                o.at.resize(size_t(m_nKeptGrains) * 16);
         }
-        return o.at.data() + (x0 - o.x0);
+        auto bRead = [&](int g) { return (o.anRead[size_t(g) >> 6] >> (g & 63) & 1) != 0; };
+        const int g1 = (x0 + n - 1 - m_xKept0) >> 4;
+        for (int g = (x0 - m_xKept0) >> 4; g <= g1;)
+        {
+            if (bRead(g))
+            {
+                ++g;
+                continue;
+            }
+            const int gStart = g;
+            for (; g <= g1 && !bRead(g); ++g)
+                o.anRead[size_t(g) >> 6] |= uint64_t(1) << (g & 63);
+            oSource.GetRow({m_xKept0 + 16 * gStart, y, z}, 16 * (g - gStart), o.at.data() + 16 * gStart);
+        }
+        return o.at.data() + (x0 - m_xKept0);
     }
 
     // The voxels [x0, x1) of the row (y, z), in the sweep's order; the rows are read over
     // one voxel more on either side.
-    void Run(SRows& r, int y, int z, int x0, int x1)
+    void Run(SRows& r, CDensityField::CReadAccessor& oSource, int y, int z, int x0, int x1)
     {
         // Only voxels inside the window are written.
         const TYIntegerBox<int> w = m_oSource.oDataWindow();
@@ -433,7 +471,6 @@ private:
         const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
         // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
         {
-            CDensityField::CReadAccessor oSource(m_oSource);
             auto& atAbove = m_iDir > 0 ? r.atSourceYAhead : r.atSourceYBack;
             auto& atBelow = m_iDir > 0 ? r.atSourceYBack : r.atSourceYAhead;
             atAbove = pSourceRow(r, oSource, iRowX0, nRow, y + 1, z);
@@ -442,6 +479,28 @@ private:
             r.atSourceZBack = pSourceRow(r, oSource, iRowX0, nRow, y, z - m_iDir);
             r.atSourceZAhead = pSourceRow(r, oSource, iRowX0, nRow, y, z + m_iDir);
         }
+        // Which voxels the sweep rescales, from which neighbour and by what step depends on
+        // the source alone; only the values taken from the copy's neighbours follow the sweeps.
+        const int n = x1 - x0;
+        r.anCode.resize(size_t(n));
+        r.adStep.resize(size_t(n));
+        YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYBack + 1,
+                                r.atSourceZBack + 1, r.atSourceYAhead + 1, r.atSourceZAhead + 1, m_iDir,
+                                uint32_t(n));
+        // Most runs change nothing: the copy's rows are made only for those that do.
+        constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
+        int kChange = 0;
+        for (; kChange + 8 <= n; kChange += 8)
+        {
+            uint64_t nCodes;
+            std::memcpy(&nCodes, r.anCode.data() + kChange, sizeof nCodes);
+            if (nCodes != nKeepEight)
+                break;
+        }
+        while (kChange < n && r.anCode[size_t(kChange)] == YSimd::nRepairKeep)
+            ++kChange;
+        if (kChange == n)
+            return;
         // The copy's rows: the source's with what the sweeps rescaled there so far (this
         // sweep has not reached this row yet).
         r.atCopy.assign(r.atSource, r.atSource + nRow);
@@ -450,13 +509,6 @@ private:
         m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
         m_oWrites.Overlay(m_iSweep, y - m_iDir, z, iRowX0, nRow, r.atCopyYBack.data());
         m_oWrites.Overlay(m_iSweep, y, z - m_iDir, iRowX0, nRow, r.atCopyZBack.data());
-        // Which voxels the sweep rescales, and from which neighbour, depends on the source
-        // alone; only the values taken from the copy's in-row neighbour follow the sweep.
-        const int n = x1 - x0;
-        r.anCode.resize(size_t(n));
-        YSimd::RepairCandidates(r.anCode.data(), r.atSource + 1, r.atSourceYBack + 1, r.atSourceZBack + 1,
-                                r.atSourceYAhead + 1, r.atSourceZAhead + 1, m_iDir, uint32_t(n));
-        constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
         for (int k = 0, x = xFirst; k < n; ++k, x += m_iDir)
         {
@@ -477,20 +529,11 @@ private:
             if (nCode == YSimd::nRepairKeep || x < w.vecMin.x || x >= w.vecMax.x)
                 continue;
             const size_t i = j + 1;
-            const int h = r.atSource[i];
-            const int aiBack[3] = {r.atSource[i - m_iDir], r.atSourceYBack[i], r.atSourceZBack[i]};
-            const double g =
-                std::sqrt(double(h - aiBack[0]) * (h - aiBack[0]) + double(h - aiBack[1]) * (h - aiBack[1]) +
-                          double(h - aiBack[2]) * (h - aiBack[2]));
-            double dNew;
-            if (nCode != YSimd::nRepairAcross)
-            {
-                const TDensity atCopyBack[3] = {r.atCopy[i - m_iDir], r.atCopyYBack[i], r.atCopyZBack[i]};
-                dNew = double(h - aiBack[nCode]) * dIdealStep / g + double(atCopyBack[nCode]);
-            }
-            else
-                dNew = double(h - 32767) * dIdealStep / g + 32767.0;
-            r.atCopy[i] = (TDensity)std::clamp(std::floor(dNew + 0.5), 0.0, 65535.0);
+            const double dBase = nCode == 0   ? double(r.atCopy[i - m_iDir])
+                                 : nCode == 1 ? double(r.atCopyYBack[i])
+                                 : nCode == 2 ? double(r.atCopyZBack[i])
+                                              : 32767.0;
+            r.atCopy[i] = (TDensity)std::clamp(std::floor(r.adStep[j] + dBase + 0.5), 0.0, 65535.0);
             r.aiWritten.emplace_back(x, r.atCopy[i]);
         }
     }
@@ -503,6 +546,7 @@ private:
     int m_iStartY, m_iStartZ;
     int m_nX, m_nY, m_nZ;
     int m_iLowX; // the first x of the sweep's range
+    int m_xKept0, m_nKeptGrains; // the first column and the grains of the rows kept
     const CActiveGrains& m_oActive;
     const uint64_t m_nRepair;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -411,6 +412,17 @@ uint8_t nRepairReference(const std::vector<std::vector<uint16_t>>& aRows, int i,
     return bUpper == (m >= 32768) ? uint8_t(iBest) : YSimd::nRepairAcross;
 }
 
+// The step of a voxel the repair rescales (code c, not nRepairKeep), from its description.
+double dRepairStepReference(const std::vector<std::vector<uint16_t>>& aRows, int i, int iDir, uint8_t c)
+{
+    const double h = aRows[0][size_t(i)];
+    const double aBack[3] = {double(aRows[0][size_t(i - iDir)]), double(aRows[1][size_t(i)]),
+                             double(aRows[2][size_t(i)])};
+    const double g = std::sqrt((h - aBack[0]) * (h - aBack[0]) + (h - aBack[1]) * (h - aBack[1]) +
+                               (h - aBack[2]) * (h - aBack[2]));
+    return (c == YSimd::nRepairAcross ? h - 32767.0 : h - aBack[c]) * 18918.0 / g;
+}
+
 uint16_t tRepairDensity(std::mt19937& o, uint16_t tNear)
 {
     switch (o() % 7)
@@ -463,14 +475,27 @@ TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
                     const SCase& o = aCases[c];
                     const int i0 = 3;
                     std::vector<uint8_t> aCode(nLength, 0xA5);
-                    YSimd::RepairCandidates(aCode.data() + i0, o.aRows[0].data() + i0, o.aRows[1].data() + i0,
-                                            o.aRows[2].data() + i0, o.aRows[3].data() + i0,
-                                            o.aRows[4].data() + i0, iDir, uint32_t(o.nCount));
+                    std::vector<double> adStep(nLength, -1.0);
+                    YSimd::RepairCandidates(aCode.data() + i0, adStep.data() + i0, o.aRows[0].data() + i0,
+                                            o.aRows[1].data() + i0, o.aRows[2].data() + i0,
+                                            o.aRows[3].data() + i0, o.aRows[4].data() + i0, iDir,
+                                            uint32_t(o.nCount));
                     for (int i = 0; i < nLength; ++i)
                     {
                         const bool bInside = i >= i0 && i < i0 + o.nCount;
-                        ASSERT_EQ(aCode[size_t(i)], bInside ? nRepairReference(o.aRows, i, iDir) : 0xA5)
+                        const uint8_t nCode = aCode[size_t(i)];
+                        ASSERT_EQ(nCode, bInside ? nRepairReference(o.aRows, i, iDir) : 0xA5)
                             << "case " << c << " direction " << iDir << " voxel " << i;
+                        // Bit for bit: the new density is this step plus a density, rounded.
+                        if (!bInside)
+                        {
+                            ASSERT_EQ(adStep[size_t(i)], -1.0) << "case " << c << " voxel " << i;
+                        }
+                        else if (nCode != YSimd::nRepairKeep)
+                        {
+                            ASSERT_EQ(adStep[size_t(i)], dRepairStepReference(o.aRows, i, iDir, nCode))
+                                << "case " << c << " direction " << iDir << " voxel " << i;
+                        }
                     }
                 }
         });

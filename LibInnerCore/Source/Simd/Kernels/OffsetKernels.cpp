@@ -1,6 +1,7 @@
-// Chamfer offset kernels and the gradient repair's choice, compiled once per level. All arithmetic is on
-// int32 lanes with max and min, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h; the
-// levels differ in how many voxels one step handles.
+// Chamfer offset kernels and the gradient repair's choice, compiled once per level. The offset's arithmetic is
+// on int32 lanes with max and min, and the repair's steps are exact integers but for one correctly rounded
+// square root, product and quotient, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h;
+// the levels differ in how many voxels one step handles.
 #include "Simd/LevelVector.h"
 
 #include "Simd/Kernels/OffsetKernels.h"
@@ -285,9 +286,10 @@ void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_
 }
 
 // The scalar rule of RepairCandidates for the voxel at p of pRow (the other rows at the same
-// index i).
+// index i), and of its step.
 inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
-                            const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, ptrdiff_t i)
+                            const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, ptrdiff_t i,
+                            double& dStep)
 {
     const int32_t h = pRow[i];
     const int32_t aiBack[3] = {pRow[i - iDir], pYBack[i], pZBack[i]};
@@ -304,13 +306,52 @@ inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const 
     for (const int32_t a : aiAhead)
         if (iDir > 0 ? iDiff < iAbs(h - a) : iDiff <= iAbs(h - a))
             return nRepairKeep;
-    return (h >= 0x8000) == (m >= 0x8000) ? nPick : nRepairAcross;
+    const bool bSameSide = (h >= 0x8000) == (m >= 0x8000);
+    const double g = __builtin_sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
+                                    double(h - aiBack[1]) * (h - aiBack[1]) +
+                                    double(h - aiBack[2]) * (h - aiBack[2]));
+    dStep = double(bSameSide ? h - m : h - 32767) * double(iOffsetStep) / g;
+    return bSameSide ? nPick : nRepairAcross;
+}
+
+// Correctly rounded square root of every double lane.
+template <class V> inline V vSqrtD(V v)
+{
+#if defined(__AVX__)
+    if constexpr (sizeof(V) == 32)
+        return reinterpret_cast<V>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(v)));
+#endif
+    if constexpr (sizeof(V) == 16)
+        return reinterpret_cast<V>(_mm_sqrt_pd(reinterpret_cast<__m128d>(v)));
+    else
+    {
+        V r;
+        for (size_t j = 0; j < sizeof(V) / 8; ++j)
+            r[j] = __builtin_sqrt(v[j]);
+        return r;
+    }
+}
+
+// The low or high half of the int32 lanes of v as doubles.
+template <bool bHigh, class VI, size_t... k> inline auto vHalfAsDouble(VI v, std::index_sequence<k...>)
+{
+    constexpr size_t n = sizeof...(k);
+    using VH = TV<int32_t, n * 4>;
+    const VH w = __builtin_shufflevector(v, v, (bHigh ? n + k : k)...);
+    return __builtin_convertvector(w, TV<double, n * 8>);
+}
+template <bool bHigh, class VI> inline auto vHalfAsDouble(VI v)
+{
+    return vHalfAsDouble<bHigh>(v, std::make_index_sequence<sizeof(VI) / 8>{});
 }
 
 // RepairCandidates: whole steps on int32 lanes (the rule is integer compares and picks, so
-// every level gives the scalar rule's codes), the rest by the scalar rule.
-void RepairRow(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
-               const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount)
+// every level gives the scalar rule's codes), the rest by the scalar rule. The steps take
+// their differences from integers (exact in doubles) and one correctly rounded square root,
+// product and quotient each, as the scalar rule does, so they carry its bits too.
+void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
+               const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
+               uint32_t nCount)
 {
     using VI = TV<int32_t, nPassLanes * 4>;
     using VH = TV<uint16_t, nPassLanes * 2>;
@@ -327,7 +368,8 @@ void RepairRow(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, con
         // Where every candidate holds the voxel's own density nothing changes.
         if (bAny((h != b0) | (h != b1) | (h != b2)))
         {
-            const VI d0 = vAbs(h - b0), d1 = vAbs(h - b1), d2 = vAbs(h - b2);
+            const VI e0 = h - b0, e1 = h - b1, e2 = h - b2;
+            const VI d0 = vAbs(e0), d1 = vAbs(e1), d2 = vAbs(e2);
             const VI bPick1 = d1 > d0;
             VI d = bPick1 ? d1 : d0, m = bPick1 ? b1 : b0, vPick = bPick1 ? vOne : VI{};
             const VI bPick2 = d2 > d;
@@ -341,20 +383,36 @@ void RepairRow(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, con
             const VI bSteepest =
                 iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
             const VI bSameSide = bUpper == (m >= 0x8000);
-            vCode = (bInward | ~bSteepest) ? vKeep : (bSameSide ? vPick : vAcross);
+            const VI vChange = ~bInward & bSteepest;
+            vCode = vChange ? (bSameSide ? vPick : vAcross) : vKeep;
+            if (bAny(vChange))
+            {
+                const VI vNumerator = bSameSide ? h - m : h - 32767;
+                auto fnHalf = [&](auto vHalf)
+                {
+                    const auto f0 = vHalf(e0), f1 = vHalf(e1), f2 = vHalf(e2);
+                    const auto g = vSqrtD(f0 * f0 + f1 * f1 + f2 * f2);
+                    return vHalf(vNumerator) * double(iOffsetStep) / g;
+                };
+                const auto vLow = fnHalf([](VI v) { return vHalfAsDouble<false>(v); });
+                const auto vHigh = fnHalf([](VI v) { return vHalfAsDouble<true>(v); });
+                StoreU(pStep + i, vLow);
+                StoreU(pStep + i + nPassLanes / 2, vHigh);
+            }
         }
         StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
     }
     for (; i < nCount; ++i)
-        pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i));
+        pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i), pStep[i]);
 }
 
 } // namespace
 
-void RepairCandidates(uint8_t* pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
-                      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount)
+void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
+                      const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
+                      uint32_t nCount)
 {
-    RepairRow(pCode, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount);
+    RepairRow(pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount);
 }
 
 void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,

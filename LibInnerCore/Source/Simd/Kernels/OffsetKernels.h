@@ -24,9 +24,9 @@
         (pDst, pValues, iOffset, nCount)
 
 #define YSIMD_OFFSET_REPAIR                                                                                  \
-    (uint8_t * pCode, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,                  \
+    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,  \
      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount),                       \
-        (pCode, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
+        (pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
 
 #define YSIMD_OFFSET_ROW_CHAIN                                                                               \
     (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
