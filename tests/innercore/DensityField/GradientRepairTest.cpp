@@ -138,3 +138,61 @@ TEST(GradientRepair, SameFieldOnEveryWorkerCount)
         EXPECT_EQ(nBad, 0) << nWorkers;
     }
 }
+
+// Constant grains meet each other, grains with a block and the border, each face of them in
+// either sweep: the repair reads and rescales of a constant grain only its faces behind the
+// sweep that meet another value, and must still rescale every voxel the plain pass does.
+TEST(GradientRepair, ConstantGrainsNextToOtherValuesAsOnePassInScanOrder)
+{
+    struct SCase
+    {
+        unsigned short tBorder;
+        unsigned nSeed;
+    };
+    for (const SCase& oCase : {SCase{0, 1}, SCase{65535, 2}, SCase{30000, 3}})
+    {
+        CDensityField oSource(TYIntegerBox<int>({3, 5, 2}, {83, 77, 70}), CVoxelSize(1.0f));
+        oSource.Clear(0);
+        const TY3IntVector<int> w = oSource.oDataWindow().vecMin;
+        std::mt19937 oRandom(oCase.nSeed);
+        const unsigned short atConstants[4] = {0, 65535, 32767, 20000};
+        for (int gz = 0; gz < 6; ++gz)
+            for (int gy = 0; gy < 6; ++gy)
+                for (int gx = 0; gx < 6; ++gx)
+                {
+                    // A fifth of the grains hold a ramp, the others one of four constants.
+                    const unsigned nKind = oRandom() % 5;
+                    const int iSlope = 3000 + int(oRandom() % 40000);
+                    for (int z = 0; z < 16; ++z)
+                        for (int y = 0; y < 16; ++y)
+                            for (int x = 0; x < 16; ++x)
+                            {
+                                const unsigned short t =
+                                    nKind < 4 ? atConstants[nKind]
+                                              : (unsigned short)std::clamp(
+                                                    10000 + iSlope * (x + y - z) / 8, 0, 65535);
+                                ASSERT_TRUE(oSource.bSetValue(
+                                    {w.x + 16 * gx + x, w.y + 16 * gy + y, w.z + 16 * gz + z}, t));
+                            }
+                }
+        oSource.Simplify(nullptr, false);
+        oSource.SetBorderValue(oCase.tBorder);
+        const auto poRepaired = oSource.poFixedGradientsCopy();
+        ASSERT_TRUE(poRepaired);
+        CDensityField oReference(oSource);
+        ReferenceSweep(oSource, oReference, 1);
+        ReferenceSweep(oSource, oReference, -1);
+        const TYIntegerBox<int> oBox = oSource.oBoundingBox();
+        int nBad = 0, nChanged = 0;
+        for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
+            for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
+                for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
+                {
+                    const unsigned short t = poRepaired->tGetValue({x, y, z});
+                    nBad += t != oReference.tGetValue({x, y, z});
+                    nChanged += t != oSource.tGetValue({x, y, z});
+                }
+        EXPECT_EQ(nBad, 0) << "border " << oCase.tBorder;
+        EXPECT_GT(nChanged, 1000) << "border " << oCase.tBorder;
+    }
+}
