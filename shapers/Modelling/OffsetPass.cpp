@@ -53,10 +53,10 @@ struct SSpan
 // Runs of one row: sorted, disjoint, more than nRunGap apart.
 using TRuns = std::vector<SSpan>;
 // Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
-// its passes wrote), and where values live.
+// its passes wrote), where values live, and where they live in the rows within two of it.
 struct SRowSpans
 {
-    std::vector<TRuns> aSeeded, aWritten, aLive;
+    std::vector<TRuns> aSeeded, aWritten, aLive, aLiveNear;
 };
 
 // Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
@@ -517,6 +517,7 @@ public:
             m_aoSpans[i].aSeeded.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aWritten.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
+            m_aoSpans[i].aLiveNear.assign(size_t(nRows), TRuns{});
         }
         m_aSeed.assign(size_t(nRows), TRuns{});
         m_aReach.assign(size_t(nRows), TRuns{});
@@ -600,16 +601,20 @@ private:
                 pa->clear();
             }
             m_aoSpans[0].aLive[size_t(y)].clear();
+            m_aoSpans[0].aLiveNear[size_t(y)].clear();
 
-            // The partial densities of the row and the live values within two voxels before.
+            // The partial densities of the row and the live values within two voxels before:
+            // runs in order, so their union comes by merges.
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
             AddPartialRunsInGrains(pDensity, xs, xe, pPartialGrains(y, z), m_o.m_anGrains[0], aSeed);
             for (int i = 1; i < 3; ++i)
-                for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
-                    for (const SSpan& o : m_aoSpans[i].aLive[size_t(r)])
-                        aSeed.push_back({o.lo - 2, o.hi + 2});
+            {
+                WidenRuns(m_aoSpans[i].aLiveNear[size_t(y)], 2, xs, xe, m_aRowColumns);
+                UniteRuns(aSeed, m_aRowColumns, m_aUnion);
+                std::swap(aSeed, m_aUnion);
+            }
             NormalizeRuns(aSeed, xs, xe);
             TRuns& aReach = m_aReach[size_t(y)];
             aReach.clear();
@@ -704,6 +709,19 @@ private:
             o.Run<true>();
         else
             o.Run<false>();
+        // The live runs of the rows within two of each row, for the seeding of the next two
+        // layers: once per slice instead of once per row of each of those layers.
+        SRowSpans& oSpans = m_aoSpans[0];
+        for (int y = m_yFirst; y <= m_yLast; ++y)
+        {
+            TRuns& aNear = oSpans.aLiveNear[size_t(y)];
+            aNear.clear();
+            for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
+            {
+                UniteRuns(aNear, oSpans.aLive[size_t(r)], m_aUnion);
+                std::swap(aNear, m_aUnion);
+            }
+        }
 
         // The oldest slice is the next current one.
         std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);

@@ -77,6 +77,9 @@ public:
     // The n values of the row that starts at vecPos and runs along x (the border value
     // outside the window), a grain run at a time.
     void GetRow(const TY3IntVector<int>& vecPos, int n, T* atValues);
+    // GetRow without the layer cache, for a loop that keeps the rows it read itself and reads
+    // each at most once: the cache would copy the rest of a grain layer it never asks for.
+    void GetRowUncached(const TY3IntVector<int>& vecPos, int n, T* atValues);
     // nY rows of nX values at one z, from vecPos on (x fastest, rows nX apart).
     void GetSlab(const TY3IntVector<int>& vecPos, int nX, int nY, T* atValues);
 
@@ -166,6 +169,9 @@ private:
     T tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz);
     // The run of one brick of a row: nRun values from relative position (rx, ry, rz).
     void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, T* atValues);
+    // The same straight from the brick, without the layer cache.
+    void CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, T* atValues);
+    template <bool bLayers> void GetRowRuns(const TY3IntVector<int>& vecPos, int n, T* atValues);
     void Forget();
 
     // The layer cache of the row form. A row reads a short piece of every grain it crosses,

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -443,19 +444,23 @@ private:
             if (o.at.size() < size_t(m_nKeptGrains) * 16)
                 o.at.resize(size_t(m_nKeptGrains) * 16);
         }
-        auto bRead = [&](int g) { return (o.anRead[size_t(g) >> 6] >> (g & 63) & 1) != 0; };
+        // Grains a word of flags at a time: runs of read ones stepped over, runs of unread ones
+        // read at once (up to the word's end).
         const int g1 = (x0 + n - 1 - m_xKept0) >> 4;
         for (int g = (x0 - m_xKept0) >> 4; g <= g1;)
         {
-            if (bRead(g))
+            uint64_t& nWord = o.anRead[size_t(g) >> 6];
+            const uint64_t nFrom = nWord >> (g & 63);
+            if (const int nRead = std::countr_one(nFrom); nRead > 0)
             {
-                ++g;
+                g += nRead;
                 continue;
             }
-            const int gStart = g;
-            for (; g <= g1 && !bRead(g); ++g)
-                o.anRead[size_t(g) >> 6] |= uint64_t(1) << (g & 63);
-            oSource.GetRow({m_xKept0 + 16 * gStart, y, z}, 16 * (g - gStart), o.at.data() + 16 * gStart);
+            const int gEnd = std::min({g1 + 1, g + std::countr_zero(nFrom), (g | 63) + 1});
+            const int nGrains = gEnd - g;
+            nWord |= (nGrains == 64 ? ~uint64_t(0) : (uint64_t(1) << nGrains) - 1) << (g & 63);
+            oSource.GetRowUncached({m_xKept0 + 16 * g, y, z}, 16 * nGrains, o.at.data() + 16 * g);
+            g = gEnd;
         }
         return o.at.data() + (x0 - m_xKept0);
     }

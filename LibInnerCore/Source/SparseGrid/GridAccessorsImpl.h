@@ -209,6 +209,13 @@ void TReadAccessor<TGrid>::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, ui
         std::memcpy(atValues, m_atLayers.data() + oRun.nOffset, nRun * sizeof(T));
         return;
     }
+    CopyBrickRun(oBrick, rx, ry, rz, nRun, atValues);
+}
+
+template <class TGrid>
+void TReadAccessor<TGrid>::CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun,
+                                        T* atValues)
+{
     // Copies the run from the brick as it is; tFoldStamped checks whether it stayed so. Grains
     // along x lie next to each other in the grain array; whole grain rows are copied as one
     // fixed-size block.
@@ -258,7 +265,9 @@ void TReadAccessor<TGrid>::GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, ui
                  });
 }
 
-template <class TGrid> void TReadAccessor<TGrid>::GetRow(const TY3IntVector<int>& vecPos, int n, T* atValues)
+template <class TGrid>
+template <bool bLayers>
+void TReadAccessor<TGrid>::GetRowRuns(const TY3IntVector<int>& vecPos, int n, T* atValues)
 {
     const TGrid& oField = *m_poField;
     const auto [ry, rz, rxStart, nWindowX, bRowInside] = oField.oRowPlace(vecPos);
@@ -276,10 +285,25 @@ template <class TGrid> void TReadAccessor<TGrid>::GetRow(const TY3IntVector<int>
         }
         const uint32_t x = uint32_t(rx);
         const uint32_t nRun = uint32_t(std::min<int64_t>(nBrickEdge - (x & 255), n - i));
-        GetBrickRun(x, ry, rz, nRun, atValues + i);
+        if constexpr (bLayers)
+            GetBrickRun(x, ry, rz, nRun, atValues + i);
+        else
+            CopyBrickRun(oField.m_paBricks[oField.nBrickNumber(x >> 8, ry >> 8, rz >> 8)], x, ry, rz, nRun,
+                         atValues + i);
         i += int(nRun);
         rx += nRun;
     }
+}
+
+template <class TGrid> void TReadAccessor<TGrid>::GetRow(const TY3IntVector<int>& vecPos, int n, T* atValues)
+{
+    GetRowRuns<true>(vecPos, n, atValues);
+}
+
+template <class TGrid>
+void TReadAccessor<TGrid>::GetRowUncached(const TY3IntVector<int>& vecPos, int n, T* atValues)
+{
+    GetRowRuns<false>(vecPos, n, atValues);
 }
 
 template <class TGrid>
