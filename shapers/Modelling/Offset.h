@@ -26,6 +26,7 @@
 #include "Runtime/Translation.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Kv
@@ -81,6 +82,12 @@ protected:
     // density there and need not look.
     std::vector<uint8_t> m_abPartialGrains;
     int m_anGrains[3] = {0, 0, 0};
+    // The runs [g0, g1) of those grains that may hold partial densities, per row of grains
+    // (gy, gz) from m_anPartialRunStart[gz * m_anGrains[1] + gy] on, so that a row of voxels
+    // steps from run to run; a row's last run reaches on past its flagged grains, where every
+    // grain may.
+    std::vector<std::pair<int, int>> m_aPartialGrainRuns;
+    std::vector<size_t> m_anPartialRunStart;
     // The processing rectangle relative to the window's XY origin.
     TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
     bool m_bReplaceStore = true;

@@ -196,25 +196,20 @@ void AddPartialRuns(const uint16_t* p, int lo, int hi, TRuns& a)
     }
 }
 
-// AddPartialRuns over the grains of a row that may hold partial densities: pGrains flags the
-// row's nGrains grains (none: every grain may).
-void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const uint8_t* pGrains, int nGrains, TRuns& a)
+// AddPartialRuns over the grains of a row that may hold partial densities: the runs of grains
+// [pGrains, pEnd) of the row (none: every grain may).
+using TGrainRun = std::pair<int, int>;
+void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* pGrains, const TGrainRun* pEnd,
+                            TRuns& a)
 {
     if (!pGrains || lo < 0)
         return AddPartialRuns(p, lo, hi, a);
-    auto bMay = [&](int g) { return g >= nGrains || pGrains[g] != 0; };
-    for (int g = lo >> 4; g * 16 < hi;)
+    for (; pGrains != pEnd && int64_t(pGrains->first) * 16 < hi; ++pGrains)
     {
-        if (!bMay(g))
-        {
-            ++g;
-            continue;
-        }
-        int g1 = g + 1;
-        while (g1 * 16 < hi && bMay(g1))
-            ++g1;
-        AddPartialRuns(p, std::max(lo, g * 16), std::min(hi, g1 * 16), a);
-        g = g1;
+        const int l = int(std::max<int64_t>(lo, int64_t(pGrains->first) * 16));
+        const int h = int(std::min<int64_t>(hi, int64_t(pGrains->second) * 16));
+        if (l < h)
+            AddPartialRuns(p, l, h, a);
     }
 }
 
@@ -571,15 +566,17 @@ private:
         return m_apoSlices[i]->m_ptValues + ptrdiff_t(y - m_iRing0) * m_apoSlices[i]->m_nStride;
     }
 
-    // The flags of m_abPartialGrains for row y of layer z (window rows), or none when the row
+    // The runs of m_aPartialGrainRuns for row y of layer z (window rows), or none when the row
     // lies outside the grains.
-    const uint8_t* pPartialGrains(int y, int z) const
+    std::pair<const TGrainRun*, const TGrainRun*> oPartialGrains(int y, int z) const
     {
         const int gy = y >> 4, gz = (z - m_iWindowZ0) >> 4;
         const int* n = m_o.m_anGrains;
         if (y < 0 || z < m_iWindowZ0 || gy >= n[1] || gz >= n[2])
-            return nullptr;
-        return m_o.m_abPartialGrains.data() + (size_t(gz) * size_t(n[1]) + size_t(gy)) * size_t(n[0]);
+            return {nullptr, nullptr};
+        const size_t k = size_t(gz) * size_t(n[1]) + size_t(gy);
+        const TGrainRun* p = m_o.m_aPartialGrainRuns.data();
+        return {p + m_o.m_anPartialRunStart[k], p + m_o.m_anPartialRunStart[k + 1]};
     }
 
     // Seeds the rows the passes may cover from the two slices before.
@@ -608,7 +605,8 @@ private:
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
-            AddPartialRunsInGrains(pDensity, xs, xe, pPartialGrains(y, z), m_o.m_anGrains[0], aSeed);
+            const auto [pGrains, pGrainsEnd] = oPartialGrains(y, z);
+            AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, aSeed);
             for (int i = 1; i < 3; ++i)
             {
                 WidenRuns(m_aoSpans[i].aLiveNear[size_t(y)], 2, xs, xe, m_aRowColumns);
@@ -768,6 +766,35 @@ void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
                                 m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
                                     oGrain.bHasData() || (t != 0 && t != 65535);
                             });
+    const int nX = m_anGrains[0];
+    const size_t nRows = size_t(m_anGrains[1]) * size_t(m_anGrains[2]);
+    m_aPartialGrainRuns.clear();
+    m_anPartialRunStart.assign(nRows + 1, 0);
+    for (size_t k = 0; k < nRows; ++k)
+    {
+        m_anPartialRunStart[k] = m_aPartialGrainRuns.size();
+        const uint8_t* pFlags = m_abPartialGrains.data() + k * size_t(nX);
+        for (int g = 0; g < nX;)
+        {
+            if (!pFlags[g])
+            {
+                ++g;
+                continue;
+            }
+            const int g0 = g;
+            while (g < nX && pFlags[g])
+                ++g;
+            m_aPartialGrainRuns.emplace_back(g0, g);
+        }
+        // Beyond the flagged grains every grain may hold partial densities.
+        constexpr int nFar = INT32_MAX / 16;
+        if (!m_aPartialGrainRuns.empty() && m_anPartialRunStart[k] < m_aPartialGrainRuns.size() &&
+            m_aPartialGrainRuns.back().second == nX)
+            m_aPartialGrainRuns.back().second = nFar;
+        else
+            m_aPartialGrainRuns.emplace_back(nX, nFar);
+    }
+    m_anPartialRunStart[nRows] = m_aPartialGrainRuns.size();
 }
 
 bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
