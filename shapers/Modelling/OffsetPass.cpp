@@ -609,7 +609,10 @@ private:
             AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, aSeed);
             for (int i = 1; i < 3; ++i)
             {
-                WidenRuns(m_aoSpans[i].aLiveNear[size_t(y)], 2, xs, xe, m_aRowColumns);
+                const TRuns& aNear = m_aoSpans[i].aLiveNear[size_t(y)];
+                if (aNear.empty())
+                    continue;
+                WidenRuns(aNear, 2, xs, xe, m_aRowColumns);
                 UniteRuns(aSeed, m_aRowColumns, m_aUnion);
                 std::swap(aSeed, m_aUnion);
             }
@@ -716,7 +719,15 @@ private:
             aNear.clear();
             for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
             {
-                UniteRuns(aNear, oSpans.aLive[size_t(r)], m_aUnion);
+                const TRuns& aLive = oSpans.aLive[size_t(r)];
+                if (aLive.empty())
+                    continue;
+                if (aNear.empty())
+                {
+                    aNear = aLive;
+                    continue;
+                }
+                UniteRuns(aNear, aLive, m_aUnion);
                 std::swap(aNear, m_aUnion);
             }
         }

@@ -359,9 +359,24 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
     auto vAbs = [](VI v) { return vMax(v, -v); };
     const VI vOne = vSplat<VI>(1), vTwo = vSplat<VI>(2);
     const VI vKeep = vSplat<VI>(int32_t(nRepairKeep)), vAcross = vSplat<VI>(int32_t(nRepairAcross));
+    // Most voxels of a run lie where the density is flat: two steps of them are told at once,
+    // on 16-bit lanes, and left as they are.
+    using VW = TV<uint16_t, nPassLanes * 4>;
+    using VK = TV<uint8_t, nPassLanes * 2>;
     uint32_t i = 0;
     for (; i + nPassLanes <= nCount; i += nPassLanes)
     {
+        if (i + 2 * nPassLanes <= nCount)
+        {
+            const VW w = vLoadU<VW>(pRow + i);
+            if (!bAny((w != vLoadU<VW>(pRow + i - iDir)) | (w != vLoadU<VW>(pYBack + i)) |
+                      (w != vLoadU<VW>(pZBack + i))))
+            {
+                StoreU(pCode + i, vSplat<VK>(nRepairKeep));
+                i += nPassLanes;
+                continue;
+            }
+        }
         const VI h = vRead(pRow + i), b0 = vRead(pRow + i - iDir), b1 = vRead(pYBack + i),
                  b2 = vRead(pZBack + i);
         VI vCode = vKeep;
