@@ -363,20 +363,8 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
     // on 16-bit lanes, and left as they are.
     using VW = TV<uint16_t, nPassLanes * 4>;
     using VK = TV<uint8_t, nPassLanes * 2>;
-    uint32_t i = 0;
-    for (; i + nPassLanes <= nCount; i += nPassLanes)
+    auto fnStep = [&](uint32_t i)
     {
-        if (i + 2 * nPassLanes <= nCount)
-        {
-            const VW w = vLoadU<VW>(pRow + i);
-            if (!bAny((w != vLoadU<VW>(pRow + i - iDir)) | (w != vLoadU<VW>(pYBack + i)) |
-                      (w != vLoadU<VW>(pZBack + i))))
-            {
-                StoreU(pCode + i, vSplat<VK>(nRepairKeep));
-                i += nPassLanes;
-                continue;
-            }
-        }
         const VI h = vRead(pRow + i), b0 = vRead(pRow + i - iDir), b1 = vRead(pYBack + i),
                  b2 = vRead(pZBack + i);
         VI vCode = vKeep;
@@ -416,6 +404,29 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
             }
         }
         StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
+    };
+    uint32_t i = 0;
+    for (; i + nPassLanes <= nCount; i += nPassLanes)
+    {
+        if (i + 2 * nPassLanes <= nCount)
+        {
+            const VW w = vLoadU<VW>(pRow + i);
+            if (!bAny((w != vLoadU<VW>(pRow + i - iDir)) | (w != vLoadU<VW>(pYBack + i)) |
+                      (w != vLoadU<VW>(pZBack + i))))
+            {
+                StoreU(pCode + i, vSplat<VK>(nRepairKeep));
+                i += nPassLanes;
+                continue;
+            }
+        }
+        fnStep(i);
+    }
+    // A run of a step or more ends in a step over its last voxels: those already done get the
+    // same codes and steps again.
+    if (i < nCount && nCount >= nPassLanes)
+    {
+        fnStep(nCount - uint32_t(nPassLanes));
+        return;
     }
     for (; i < nCount; ++i)
         pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i), pStep[i]);
