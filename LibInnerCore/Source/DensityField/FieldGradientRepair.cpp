@@ -486,9 +486,13 @@ private:
         }
         // Which voxels the sweep rescales, from which neighbour and by what step depends on
         // the source alone; only the values taken from the copy's neighbours follow the sweeps.
+        // The scratch rows only grow: a resize that grows fills what it adds.
         const int n = x1 - x0;
-        r.anCode.resize(size_t(n));
-        r.adStep.resize(size_t(n));
+        if (r.anCode.size() < size_t(n))
+        {
+            r.anCode.resize(size_t(n));
+            r.adStep.resize(size_t(n));
+        }
         YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYBack + 1,
                                 r.atSourceZBack + 1, r.atSourceYAhead + 1, r.atSourceZAhead + 1, m_iDir,
                                 uint32_t(n));
