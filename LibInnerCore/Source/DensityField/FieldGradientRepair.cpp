@@ -100,6 +100,17 @@ public:
                                                            (iState(x, y, z + 1) != t) * nHighZ);
                              }
                      });
+        // Rows of voxels step only over the grains with flags, most of a row having none.
+        m_anFlagged.clear();
+        m_anFlaggedStart.assign(size_t(m_nY) * size_t(m_nZ) + 1, 0);
+        for (size_t k = 0; k + 1 < m_anFlaggedStart.size(); ++k)
+        {
+            m_anFlaggedStart[k] = m_anFlagged.size();
+            for (int x = 0; x < m_nX; ++x)
+                if (m_anFlags[k * size_t(m_nX) + size_t(x)])
+                    m_anFlagged.push_back(x);
+        }
+        m_anFlaggedStart.back() = m_anFlagged.size();
     }
 
     // The runs [x0, x1) of the row (y, z) within [xLo, xHi) whose voxels the sweep in the
@@ -113,17 +124,23 @@ public:
         // Rows outside the bricks read the border alone.
         if (ry < 0 || rz < 0 || ry >= int64_t(m_nY) * 16 || rz >= int64_t(m_nZ) * 16 || xHi <= xLo)
             return;
-        const uint8_t* pRow = m_anFlags.data() + nIndex(0, int(ry >> 4), int(rz >> 4));
+        const size_t nRow = size_t(rz >> 4) * size_t(m_nY) + size_t(ry >> 4);
+        const uint8_t* pRow = m_anFlags.data() + nRow * size_t(m_nX);
         const int gLo = int(std::max<int64_t>(0, (int64_t(xLo) - m_vecMin.x) >> 4));
         const int gHi = int(std::min<int64_t>(m_nX, ((int64_t(xHi) - m_vecMin.x) + 15) >> 4));
+        const int* pFlagged = m_anFlagged.data() + m_anFlaggedStart[nRow];
+        const int* pFlaggedEnd = m_anFlagged.data() + m_anFlaggedStart[nRow + 1];
         // The faces behind the sweep, and whether this row lies on the grain's face in y or z.
         const bool bForward = iDir > 0;
         const int iFace = bForward ? 0 : 15;
         const uint8_t nWhole = uint8_t(((ry & 15) == iFace ? (bForward ? nLowY : nHighY) : 0) |
                                        ((rz & 15) == iFace ? (bForward ? nLowZ : nHighZ) : 0) | nBlock);
         const uint8_t nFaceX = bForward ? nLowX : nHighX;
-        for (int g = gLo; g < gHi; ++g)
+        for (; pFlagged != pFlaggedEnd && *pFlagged < gHi; ++pFlagged)
         {
+            const int g = *pFlagged;
+            if (g < gLo)
+                continue;
             const uint8_t f = pRow[g];
             int x0 = m_vecMin.x + g * 16, x1 = x0 + 16;
             if (!(f & nWhole))
@@ -153,6 +170,9 @@ private:
     TY3IntVector<int> m_vecMin;
     int m_nX, m_nY, m_nZ; // grains along each axis
     std::vector<uint8_t> m_anFlags;
+    // The grains with flags per row of grains (y, z), x rising, from m_anFlaggedStart[z * m_nY + y] on.
+    std::vector<int> m_anFlagged;
+    std::vector<size_t> m_anFlaggedStart;
 };
 
 // The voxels a sweep rescaled in one row: x and the new value, in the sweep's order.
@@ -176,10 +196,17 @@ public:
     {
         if (y < m_B.vecMin.y || y >= m_B.vecMax.y || z < m_B.vecMin.z || z >= m_B.vecMax.z)
             return;
+        // Each sweep writes a voxel once, in its order (x rising forward, falling backward): the
+        // writes within the columns are found by halving.
+        const int x1 = x0 + nRow;
         for (int i = 0; i <= iLast; ++i)
-            for (const auto& [x, t] : m_aaRows[i][nIndex(y, z)])
-                if (unsigned(x - x0) < unsigned(nRow))
-                    at[x - x0] = t;
+        {
+            const TRowWrites& a = m_aaRows[i][nIndex(y, z)];
+            auto it = std::partition_point(a.begin(), a.end(), [&](const std::pair<int, TDensity>& o)
+                                           { return i == 0 ? o.first < x0 : o.first >= x1; });
+            for (; it != a.end() && (i == 0 ? it->first < x1 : it->first >= x0); ++it)
+                at[it->first - x0] = it->second;
+        }
     }
 
     // Writes the rescaled voxels into the copy, forward before backward: one task per row of
@@ -420,9 +447,14 @@ private:
         m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
         if (r.aRuns.empty())
             return true;
+        // Runs in the sweep's order, so that its writes in the row come in that order too.
         r.aiWritten.clear();
-        for (const auto& [x0, x1] : r.aRuns)
-            Run(r, oSource, y, z, x0, x1);
+        if (m_iDir > 0)
+            for (const auto& [x0, x1] : r.aRuns)
+                Run(r, oSource, y, z, x0, x1);
+        else
+            for (auto it = r.aRuns.rbegin(); it != r.aRuns.rend(); ++it)
+                Run(r, oSource, y, z, it->first, it->second);
         if (!r.aiWritten.empty())
             m_oWrites.oRow(m_iSweep, y, z) = r.aiWritten;
         return true;
