@@ -1,6 +1,7 @@
 #include "quenta/fcm/assembly.h"
 
 #include "quenta/util/logging.h"
+#include "quenta/util/team_wait.h"
 #include "quenta/util/text.h"
 
 #include <omp.h>
@@ -11,7 +12,6 @@
 #include <limits>
 #include <memory>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 namespace quenta::fcm
@@ -42,18 +42,6 @@ struct PlainAdd
 {
     void operator()(double& target, double value) const { target += value; }
 };
-
-// Waits for another thread's range: a short spin, then the core goes to others.
-void wait_until_done(const std::atomic<std::uint8_t>& done)
-{
-    for (int spins = 0; done.load(std::memory_order_acquire) == 0; ++spins)
-    {
-        if (spins >= 64)
-        {
-            std::this_thread::yield();
-        }
-    }
-}
 
 // The 32-bit signed loop counter of the element loop bounds the element count.
 constexpr std::uint64_t max_elements = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -273,9 +261,10 @@ public:
 
     // Cuts the ranges of the map's elements in the room made for them; ids below num_written are
     // the ones the scatter writes. Called by every thread of a team, which share the passes over
-    // the elements.
-    void cut(LocationMapView map, std::uint64_t num_written)
+    // the elements and meet at the team's barrier between them; it ends at that barrier.
+    void cut(LocationMapView map, std::uint64_t num_written, util::TeamBarrier& barrier)
     {
+        const int team_size = omp_get_num_threads();
         const std::uint64_t num_elements = map.num_elements();
         const auto count = static_cast<std::int64_t>(num_elements);
         if (num_elements == 0)
@@ -286,7 +275,7 @@ public:
         // each element (at most the element itself). Pieces of elements go to whichever thread
         // is free: a thread that the system holds back (the machine may be shared) does not hold
         // up the team.
-#pragma omp for schedule(dynamic, 64)
+#pragma omp for schedule(dynamic, 64) nowait
         for (std::int64_t e = 0; e < count; ++e)
         {
             const auto element = static_cast<std::uint32_t>(e);
@@ -303,7 +292,8 @@ public:
                 }
             }
         }
-#pragma omp for schedule(dynamic, 64)
+        barrier.arrive_and_wait(team_size);
+#pragma omp for schedule(dynamic, 64) nowait
         for (std::int64_t e = 0; e < count; ++e)
         {
             auto lowest = static_cast<std::uint32_t>(e);
@@ -316,7 +306,8 @@ public:
             }
             reach_[static_cast<std::size_t>(e)] = lowest;
         }
-#pragma omp single
+        barrier.arrive_and_wait(team_size);
+        if (omp_get_thread_num() == 0)
         {
             std::vector<std::uint32_t>& reach = reach_;
             // reach[e] becomes the lowest reach of the elements from e on (it never decreases).
@@ -344,6 +335,7 @@ public:
             std::vector<std::uint32_t>().swap(first_);
             std::vector<std::uint32_t>().swap(reach_);
         }
+        barrier.arrive_and_wait(team_size);
     }
 
     static std::uint64_t colour(std::uint64_t range)
@@ -450,7 +442,8 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     // The ranges handed out so far, and which are done.
     std::atomic<std::uint64_t> next_range = 0;
     const std::uint64_t room = team ? ScatterRanges::max_ranges(num_elements) : 0;
-    const std::unique_ptr<std::atomic<std::uint8_t>[]> done(new std::atomic<std::uint8_t>[room]);
+    const std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[room]);
+    util::TeamBarrier barrier;
     for (std::uint64_t range = 0; range < room; ++range)
     {
         done[range].store(0, std::memory_order_relaxed);
@@ -463,7 +456,7 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         ScatterBuffers buffers;
         if (team)
         {
-            ranges.cut(map, num_written);
+            ranges.cut(map, num_written, barrier);
         }
         const std::uint64_t num_ranges = ranges.num_ranges();
         const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
@@ -501,20 +494,22 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                 {
                     if (range >= d && ScatterRanges::colour(range - d) < ScatterRanges::colour(range))
                     {
-                        wait_until_done(done[range - d]);
+                        util::wait_for_flag(done[range - d]);
                     }
                     if (range + d < num_ranges &&
                         ScatterRanges::colour(range + d) < ScatterRanges::colour(range))
                     {
-                        wait_until_done(done[range + d]);
+                        util::wait_for_flag(done[range + d]);
                     }
                 }
                 for (std::uint64_t element = ranges.begin(range); element < ranges.end(range); ++element)
                 {
                     add_element(element, PlainAdd{});
                 }
-                done[range].store(1, std::memory_order_release);
+                util::set_flag(done[range]);
             }
+            // The team's end spins: the threads meet here first, where they may sleep.
+            barrier.arrive_and_wait(omp_get_num_threads());
         }
         else
         {

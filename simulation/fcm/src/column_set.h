@@ -7,6 +7,8 @@
 // where fields are numbered one after another). Where even the marks lie too far apart for
 // their scan to pay, the ids taken are sorted instead (the same result).
 
+#include "quenta/util/default_init_vector.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -56,7 +58,7 @@ public:
     }
 
     // Appends the row's columns to out in ascending order, each once, and empties the set.
-    void take_row(std::vector<std::uint64_t>& out)
+    void take_row(util::DefaultInitVector<std::uint64_t>& out)
     {
         if (num_taken_ == 0)
         {

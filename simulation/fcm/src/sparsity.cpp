@@ -3,6 +3,7 @@
 #include "column_set.h"
 
 #include "quenta/util/logging.h"
+#include "quenta/util/team_wait.h"
 #include "quenta/util/text.h"
 #include "quenta/util/zeroed_vector.h"
 
@@ -71,12 +72,13 @@ struct CountingScratch
 // its items their places in their order through put(item, group, place). Writes the first place
 // of every row and the end to row_firsts, which holds num_rows + 1 zeros. The scratch has the
 // room of reserve. Called by every thread of a team (or by one thread outside any), which share
-// the passes; it ends at a barrier.
+// the passes and meet at the team's barrier between them; it ends at that barrier.
 template <typename RowOf, typename Put, typename Visit>
 void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows, const RowOf& row_of,
                    const Put& put, const Visit& visit, std::vector<std::size_t>& row_firsts,
-                   CountingScratch& scratch)
+                   CountingScratch& scratch, util::TeamBarrier& barrier)
 {
+    const int team_size = omp_get_num_threads();
     const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
     if (chunks == 0)
     {
@@ -96,7 +98,7 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
     // chunk clears its own counts.
     std::size_t* const places = scratch.places.get();
     std::size_t* const block_sums = scratch.block_sums.data();
-#pragma omp for schedule(static, 1)
+#pragma omp for schedule(static, 1) nowait
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
@@ -114,7 +116,8 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
             }
         }
     }
-#pragma omp for schedule(dynamic, 1)
+    barrier.arrive_and_wait(team_size);
+#pragma omp for schedule(dynamic, 1) nowait
     for (std::int64_t b = 0; b < blocks; ++b)
     {
         std::size_t sum = 0;
@@ -125,7 +128,8 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
         }
         block_sums[b] = sum;
     }
-#pragma omp for schedule(dynamic, 1)
+    barrier.arrive_and_wait(team_size);
+#pragma omp for schedule(dynamic, 1) nowait
     for (std::int64_t b = 0; b < blocks; ++b)
     {
         std::size_t place = std::accumulate(block_sums, block_sums + b, std::size_t(0));
@@ -145,7 +149,8 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
             row_firsts[num_rows] = place;
         }
     }
-#pragma omp for schedule(static, 1)
+    barrier.arrive_and_wait(team_size);
+#pragma omp for schedule(static, 1) nowait
     for (std::int64_t c = 0; c < chunks; ++c)
     {
         std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
@@ -161,6 +166,7 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
             }
         }
     }
+    barrier.arrive_and_wait(team_size);
 }
 
 // The elements of every row below num_rows of a map's element blocks, in element order.
@@ -186,14 +192,14 @@ struct ElementRows
 
     // Lists the map's rows below num_rows. Called by every thread of a team (or by one thread
     // outside any), which share the passes; it ends at a barrier.
-    void fill(std::uint64_t num_rows, CountingScratch& scratch)
+    void fill(std::uint64_t num_rows, CountingScratch& scratch, util::TeamBarrier& barrier)
     {
         const std::uint64_t* ids = map.begin();
         counting_sort(
             map.num_elements(), block, num_rows, [&](std::size_t i) { return ids[i]; },
             [&](std::size_t, std::size_t element, std::size_t place)
             { elements[place] = static_cast<std::uint32_t>(element); },
-            [](std::size_t) {}, firsts, scratch);
+            [](std::size_t) {}, firsts, scratch, barrier);
     }
 
     // Offers the ids of the row's elements to the row's column set.
@@ -354,11 +360,12 @@ void SparsityBuilder::sort_couplings()
     std::vector<std::size_t> firsts(static_cast<std::size_t>(max_row) + 2);
     CountingScratch scratch;
     scratch.reserve(size, static_cast<std::size_t>(max_row) + 1);
+    util::TeamBarrier barrier;
 #pragma omp parallel if (chunks > 1)
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
         [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; },
-        [](std::size_t) {}, firsts, scratch);
+        [](std::size_t) {}, firsts, scratch, barrier);
     couplings_ = std::move(sorted);
 }
 
@@ -372,19 +379,20 @@ template <typename M>
 std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
 SparsityBuilder::crs_arrays(ConstrainedIds ids) const
 {
-    return crs_parts<M>(ids, nullptr);
+    auto [row_offsets, columns] = crs_parts<M>(ids, nullptr);
+    return {std::move(row_offsets), std::vector<std::uint64_t>(columns.begin(), columns.end())};
 }
 
 template <typename M> M SparsityBuilder::crs_matrix(ConstrainedIds ids) const
 {
-    std::vector<double> values;
+    typename M::Values values;
     auto [row_offsets, columns] = crs_parts<M>(ids, &values);
     return M(std::move(row_offsets), std::move(columns), std::move(values));
 }
 
 template <typename M>
-std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
-SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) const
+std::pair<std::vector<std::uint64_t>, util::DefaultInitVector<std::uint64_t>>
+SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* values) const
 {
     const std::uint64_t num_free = ids.num_dofs;
     std::vector<std::uint64_t> row_offsets(num_free + 1, 0);
@@ -434,7 +442,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                                              : std::min<std::int64_t>(num_rows, std::int64_t(threads) * 16);
     const bool in_order = chunks == 1;
     const auto first_row = [&](std::int64_t c) { return static_cast<std::uint64_t>(num_rows * c / chunks); };
-    std::vector<std::vector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
+    std::vector<util::DefaultInitVector<std::uint64_t>> chunk_columns(static_cast<std::size_t>(chunks));
     // Each row's first column in its chunk's buffer (or its lead's), and its lead: the buffers
     // do not move, their room is reserved up front.
     std::vector<const std::uint64_t*> begins(num_free);
@@ -448,23 +456,25 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         return util::Span<const std::uint64_t>(first, static_cast<std::uint64_t>(end - first));
     };
     // The many-chunk result: each chunk's columns follow those of the chunks before it.
-    std::vector<std::uint64_t> columns;
+    util::DefaultInitVector<std::uint64_t> columns;
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     std::size_t num_pieces = 0;
     std::exception_ptr room_failure;
+    util::TeamBarrier barrier;
     // One team lists the rows' elements, merges, finds the group rows' columns, makes the result's
     // room and copies.
 #pragma omp parallel if (chunks > 1)
     {
+        const int team_size = omp_get_num_threads();
         for (ElementRows& rows : element_rows)
         {
-            rows.fill(num_free, scratch);
+            rows.fill(num_free, scratch, barrier);
         }
         ColumnSet set(num_free);
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
         for (std::int64_t c = 0; c < chunks; ++c)
         {
-            std::vector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
+            util::DefaultInitVector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
             const std::uint64_t begin = first_row(c), end = first_row(c + 1);
             // Room for every column of the chunk's blocks and couplings (untouched room costs no
             // memory).
@@ -527,12 +537,13 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 row_offsets[row + 1] = out.size() - start;
             }
         }
+        barrier.arrive_and_wait(team_size);
         if (!in_order)
         {
             // The other rows of the groups, from their leads (a lead of a lead where ids repeat
             // in an element), and each chunk's count of columns, chunk by chunk on whichever
             // thread is free.
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 1) nowait
             for (std::int64_t c = 0; c < chunks; ++c)
             {
                 std::uint64_t count = 0;
@@ -553,30 +564,37 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                 }
                 firsts[static_cast<std::size_t>(c) + 1] = count;
             }
-#pragma omp single
-            try
+            barrier.arrive_and_wait(team_size);
+            // One thread makes the room.
+            if (omp_get_thread_num() == 0)
             {
-                std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-                const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
-                columns.reserve(firsts.back());
-                util::advise_huge_pages(columns.data(), bytes);
-                if (values)
+                try
                 {
-                    values->reserve(firsts.back());
-                    util::advise_huge_pages(values->data(), bytes);
+                    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+                    // Sized unwritten: the copy below writes every column and clears the values.
+                    const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
+                    columns.reserve(firsts.back());
+                    util::advise_huge_pages(columns.data(), bytes);
+                    columns.resize(firsts.back());
+                    if (values)
+                    {
+                        values->reserve(firsts.back());
+                        util::advise_huge_pages(values->data(), bytes);
+                        values->resize(firsts.back());
+                    }
+                    num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
                 }
-                num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
+                catch (...)
+                {
+                    // Rethrown after the team; every thread sees it after the barrier and skips the copy.
+                    room_failure = std::current_exception();
+                }
             }
-            catch (...)
-            {
-                // Rethrown after the team; every thread sees it after the barrier and skips the copy.
-                room_failure = std::current_exception();
-            }
+            barrier.arrive_and_wait(team_size);
             if (!room_failure)
             {
-                // The team makes the pages present, and the columns and the values are zeroed at
-                // once on two threads (where there are two) as soon as these have no piece left
-                // to take: the fills cannot be split, and a page not yet present is only slower.
+                // The team makes the pages present first, each thread going on to the copy as soon
+                // as no piece is left to take (a page not yet present is only slower to write).
                 const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
 #pragma omp for schedule(dynamic, 1) nowait
                 for (std::int64_t i = 0; i < touches; ++i)
@@ -586,22 +604,13 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                     util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
                                       num_pieces);
                 }
-                const int thread = omp_get_thread_num();
-                if (thread == 0)
-                {
-                    columns.resize(firsts.back());
-                }
-                if (values && thread == (omp_get_num_threads() > 1 ? 1 : 0))
-                {
-                    values->resize(firsts.back());
-                }
-#pragma omp barrier
-                // From its first place each chunk sums its rows' counts into their offsets and copies
-                // its rows' columns to their place.
-#pragma omp for schedule(dynamic, 1)
+                // From its first place each chunk sums its rows' counts into their offsets, copies
+                // its rows' columns to their place and clears their values.
+#pragma omp for schedule(dynamic, 1) nowait
                 for (std::int64_t c = 0; c < chunks; ++c)
                 {
-                    std::uint64_t offset = firsts[static_cast<std::size_t>(c)];
+                    const std::uint64_t first = firsts[static_cast<std::size_t>(c)];
+                    std::uint64_t offset = first;
                     for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
                     {
                         const std::uint64_t count = row_offsets[row + 1];
@@ -610,15 +619,23 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
                         offset += count;
                         row_offsets[row + 1] = offset;
                     }
+                    if (values)
+                    {
+                        std::fill(values->begin() + static_cast<std::ptrdiff_t>(first),
+                                  values->begin() + static_cast<std::ptrdiff_t>(offset), 0.0);
+                    }
                 }
             }
             // The buffers go back on every thread at once (a group row's columns may lie in an
             // earlier chunk's buffer, so only once every chunk is copied); the team's end waits.
+            barrier.arrive_and_wait(team_size);
 #pragma omp for schedule(static) nowait
             for (std::int64_t c = 0; c < chunks; ++c)
             {
-                std::vector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
+                util::DefaultInitVector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
             }
+            // The team's end spins: the threads meet here first, where they may sleep.
+            barrier.arrive_and_wait(team_size);
         }
     }
     if (room_failure)
@@ -631,7 +648,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, std::vector<double>* values) cons
         columns = std::move(chunk_columns[0]);
         if (values)
         {
-            *values = util::zeroed_vector<double>(columns.size());
+            values->reserve(columns.size());
+            util::advise_huge_pages(values->data(), columns.size() * sizeof(double));
+            util::touch_pages_on_pool(values->data(), columns.size() * sizeof(double));
+            values->assign(columns.size(), 0.0);
         }
     }
     return {std::move(row_offsets), std::move(columns)};
@@ -658,7 +678,7 @@ SparsityBuilder get_element_self_coupling(LocationMapView map)
 
 void warn_zeros_in_sparsity(const CRSMatrixBase<1>& matrix)
 {
-    const std::vector<double>& values = matrix.values();
+    const CRSMatrixBase<1>::Values& values = matrix.values();
     const auto zeros = static_cast<std::uint64_t>(
         std::count_if(values.begin(), values.end(), [](double value) { return value == 0.0; }));
     if (zeros > 0)

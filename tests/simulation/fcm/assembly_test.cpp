@@ -122,7 +122,7 @@ template <std::size_t N>
 std::vector<double> written(const CRSMatrixBase<N>& matrix, const std::vector<double>& rhs,
                             const std::vector<double>& block = {})
 {
-    std::vector<double> all = matrix.values();
+    std::vector<double> all(matrix.values().begin(), matrix.values().end());
     all.insert(all.end(), rhs.begin(), rhs.end());
     all.insert(all.end(), block.begin(), block.end());
     return all;
@@ -467,7 +467,7 @@ TEST(Assembly, ElementOfConstrainedIdsOnlyTouchesConstrainedRhs)
     SystemView<CRSMatrixBasePtr<1>> full_system{CRSMatrixBasePtr<1>(matrix), full_rhs};
     assemble(map.view(), u, full_system, callback);
     EXPECT_EQ(full_rhs, (std::vector<double>{0.0, 0.0, 5.0, 7.0}));
-    EXPECT_EQ(matrix.values(), (std::vector<double>{0.0, 0.0}));
+    EXPECT_EQ(matrix.values(), (CRSMatrixBase<1>::Values{0.0, 0.0}));
 }
 
 TEST(Assembly, FailuresLeaveProcessAlive)

@@ -79,7 +79,7 @@ TEST(Sparsity, ElementSelfCouplingMatchesBruteForce)
     const auto full = allocate_matrix<CRSMatrixBase<0>>(builder, {num_free});
     EXPECT_EQ(rows_of(upper), brute_force(map.view(), num_free, true));
     EXPECT_EQ(rows_of(full), brute_force(map.view(), num_free, false));
-    EXPECT_EQ(upper.values(), std::vector<double>(upper.num_nonzeros(), 0.0));
+    EXPECT_EQ(upper.values(), CRSMatrixBase<1>::Values(upper.num_nonzeros(), 0.0));
     EXPECT_EQ(upper.row_offsets().size(), num_free + 1);
 }
 
@@ -122,7 +122,8 @@ TEST(Sparsity, LargePatternOfEveryTeamMatchesBruteForceWithZeroValues)
     SparsityBuilder builder = get_element_self_coupling(map.view());
     builder.sort_couplings();
     const auto expected = brute_force(map.view(), num_free, true);
-    std::vector<std::uint64_t> serial_offsets, serial_columns;
+    std::vector<std::uint64_t> serial_offsets;
+    CRSMatrixBase<1>::Columns serial_columns;
     for (const int threads : {1, 3, 8})
     {
         const int before = omp_get_max_threads();
@@ -317,7 +318,8 @@ TEST(Sparsity, UnsortedCouplingsFail)
 TEST(Sparsity, ZeroWarningCountsZeros)
 {
     LogCapture capture;
-    CRSMatrixBase<1> matrix(Ids(2, 0), Ids(12, 0), {1, 0.0, 2, -0.0, 3, 4, 5, 6, 0.0, 7, 8, std::nan("")});
+    CRSMatrixBase<1> matrix(Ids(2, 0), CRSMatrixBase<1>::Columns(12, 0),
+                            {1, 0.0, 2, -0.0, 3, 4, 5, 6, 0.0, 7, 8, std::nan("")});
     warn_zeros_in_sparsity(matrix);
     ASSERT_FALSE(capture.records().empty());
     EXPECT_NE(capture.records().back().find("there are 3 [2.50e+01%] zeros in the sparsity pattern"),

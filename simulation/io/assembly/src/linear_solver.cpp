@@ -69,7 +69,7 @@ struct PardisoData
     std::unique_ptr<Pardiso> solver;
 };
 
-template <typename To> std::vector<To> narrow(const std::vector<std::uint64_t>& values)
+template <typename To> std::vector<To> narrow(util::Span<const std::uint64_t> values)
 {
     std::vector<To> result(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -80,7 +80,7 @@ template <typename To> std::vector<To> narrow(const std::vector<std::uint64_t>& 
 }
 
 // The index arrays at the width the matrix size asks for.
-IndexStorage index_storage(const std::vector<std::uint64_t>& indices, std::uint64_t num_nonzeros)
+IndexStorage index_storage(util::Span<const std::uint64_t> indices, std::uint64_t num_nonzeros)
 {
     if (uses_64_bit_indices(num_nonzeros))
     {

@@ -190,12 +190,13 @@ TEST(SystemAssembly, Rbe2LoadsAndElasticSupports)
     const fcm::MeshAssembly<3> assembly(fcm::GridGeometry<3>({0, 0, 0}, {1, 1, 1}, {1, 1, 1}));
     io::NamedLocationMap map = io::make_location_map<3>(model, assembly, 3);
     io::strongly_constrain<3>(model, assembly, map);
-    fcm::CRSMatrixBase<1> matrix({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5}, std::vector<double>(6, 1.0));
+    fcm::CRSMatrixBase<1> matrix({0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5},
+                                 fcm::CRSMatrixBase<1>::Values(6, 1.0));
     std::vector<double> rhs(6, 0.0);
     const fcm::SystemView<fcm::CRSMatrixBasePtr<1>> view{fcm::CRSMatrixBasePtr<1>(matrix), rhs};
     io::assemble_system<3>(model, voxelizations, assembly, map, kernel_test::legendre_basis(), {}, view);
     EXPECT_EQ(rhs, (std::vector<double>{11, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(matrix.values(), (std::vector<double>{1001, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(matrix.values(), (fcm::CRSMatrixBase<1>::Values{1001, 1, 1, 1, 1, 1}));
 }
 
 TEST(SystemAssembly, RegionSources)

@@ -10,6 +10,7 @@
 #include "quenta/fcm/constraints.h"
 #include "quenta/fcm/location_map.h"
 #include "quenta/fcm/no_id.h"
+#include "quenta/util/default_init_vector.h"
 #include "quenta/util/span.h"
 
 #include <cstddef>
@@ -27,9 +28,21 @@ template <std::size_t N> class CRSMatrixBase
 public:
     static constexpr bool upper = N == 1;
 
-    CRSMatrixBase(std::vector<std::uint64_t> row_offsets, std::vector<std::uint64_t> columns,
-                  std::vector<double> values)
+    // The columns and values are sized on one thread and written on many: a resize leaves them
+    // unwritten.
+    using Columns = util::DefaultInitVector<std::uint64_t>;
+    using Values = util::DefaultInitVector<double>;
+
+    CRSMatrixBase(std::vector<std::uint64_t> row_offsets, Columns columns, Values values)
         : row_offsets_(std::move(row_offsets)), columns_(std::move(columns)), values_(std::move(values))
+    {
+    }
+    template <typename ColumnAllocator, typename ValueAllocator>
+    CRSMatrixBase(std::vector<std::uint64_t> row_offsets,
+                  const std::vector<std::uint64_t, ColumnAllocator>& columns,
+                  const std::vector<double, ValueAllocator>& values)
+        : row_offsets_(std::move(row_offsets)), columns_(columns.begin(), columns.end()),
+          values_(values.begin(), values.end())
     {
     }
 
@@ -37,14 +50,14 @@ public:
     std::uint64_t num_nonzeros() const { return columns_.size(); }
 
     const std::vector<std::uint64_t>& row_offsets() const { return row_offsets_; }
-    const std::vector<std::uint64_t>& columns() const { return columns_; }
-    const std::vector<double>& values() const { return values_; }
-    std::vector<double>& values() { return values_; }
+    const Columns& columns() const { return columns_; }
+    const Values& values() const { return values_; }
+    Values& values() { return values_; }
 
 private:
     std::vector<std::uint64_t> row_offsets_;
-    std::vector<std::uint64_t> columns_;
-    std::vector<double> values_;
+    Columns columns_;
+    Values values_;
 };
 
 // A non-owning view of a CRSMatrixBase<N>; the assembly writes its values through it.
@@ -136,8 +149,8 @@ private:
 
     // The arrays of crs_arrays, and zero values for them where values is not null.
     template <typename M>
-    std::pair<std::vector<std::uint64_t>, std::vector<std::uint64_t>>
-    crs_parts(ConstrainedIds ids, std::vector<double>* values) const;
+    std::pair<std::vector<std::uint64_t>, util::DefaultInitVector<std::uint64_t>>
+    crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* values) const;
 
     std::vector<std::uint64_t> pool_;
     std::vector<Coupling> couplings_;

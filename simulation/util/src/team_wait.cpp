@@ -1,0 +1,78 @@
+#include "quenta/util/team_wait.h"
+
+#include <chrono>
+
+namespace quenta::util
+{
+
+namespace
+{
+
+// Long enough for the waits of a team whose threads all run, short against a time slice.
+constexpr std::chrono::microseconds spin_time(50);
+
+// Spins until value differs from old or the spin time is over; whether it differs.
+bool spin_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+{
+    const auto end = std::chrono::steady_clock::now() + spin_time;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (value.load(std::memory_order_acquire) != old)
+            {
+                return true;
+            }
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() > end)
+        {
+            return false;
+        }
+    }
+}
+
+void wait_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+{
+    if (spin_while_equal(value, old))
+    {
+        return;
+    }
+    while (value.load(std::memory_order_acquire) == old)
+    {
+        value.wait(old, std::memory_order_acquire);
+    }
+}
+
+} // namespace
+
+void wait_for_flag(const std::atomic<std::uint32_t>& flag)
+{
+    wait_while_equal(flag, 0);
+}
+
+void set_flag(std::atomic<std::uint32_t>& flag)
+{
+    flag.store(1, std::memory_order_release);
+    flag.notify_all();
+}
+
+void TeamBarrier::arrive_and_wait(int team_size)
+{
+    if (team_size <= 1)
+    {
+        return;
+    }
+    // The generation cannot move on before this thread arrives.
+    const std::uint32_t generation = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<std::uint32_t>(team_size))
+    {
+        arrived_.store(0, std::memory_order_relaxed);
+        generation_.store(generation + 1, std::memory_order_release);
+        generation_.notify_all();
+        return;
+    }
+    wait_while_equal(generation_, generation);
+}
+
+} // namespace quenta::util
