@@ -8,11 +8,14 @@ namespace quenta::util
 namespace
 {
 
-// Long enough for the waits of a team whose threads all run, short against a time slice.
-constexpr std::chrono::microseconds spin_time(50);
+// Long enough for a barrier of a team whose threads all run, short against a time slice.
+constexpr std::chrono::microseconds barrier_spin(50);
+// A flag waits for another thread's piece of work, which may run for a while.
+constexpr std::chrono::microseconds flag_spin(400);
 
 // Spins until value differs from old or the spin time is over; whether it differs.
-bool spin_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+bool spin_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old,
+                      std::chrono::microseconds spin_time)
 {
     const auto end = std::chrono::steady_clock::now() + spin_time;
     for (;;)
@@ -32,9 +35,10 @@ bool spin_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old
     }
 }
 
-void wait_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old)
+void wait_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old,
+                      std::chrono::microseconds spin_time)
 {
-    if (spin_while_equal(value, old))
+    if (spin_while_equal(value, old, spin_time))
     {
         return;
     }
@@ -48,7 +52,7 @@ void wait_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old
 
 void wait_for_flag(const std::atomic<std::uint32_t>& flag)
 {
-    wait_while_equal(flag, 0);
+    wait_while_equal(flag, 0, flag_spin);
 }
 
 void set_flag(std::atomic<std::uint32_t>& flag)
@@ -72,7 +76,7 @@ void TeamBarrier::arrive_and_wait(int team_size)
         generation_.notify_all();
         return;
     }
-    wait_while_equal(generation_, generation);
+    wait_while_equal(generation_, generation, barrier_spin);
 }
 
 } // namespace quenta::util
