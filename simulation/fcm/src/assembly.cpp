@@ -293,21 +293,8 @@ public:
             }
         }
         barrier.arrive_and_wait(team_size);
-#pragma omp for schedule(dynamic, 64) nowait
-        for (std::int64_t e = 0; e < count; ++e)
-        {
-            auto lowest = static_cast<std::uint32_t>(e);
-            for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
-            {
-                if (id < num_written)
-                {
-                    lowest = std::min(lowest, first_[id]);
-                }
-            }
-            reach_[static_cast<std::size_t>(e)] = lowest;
-        }
-        barrier.arrive_and_wait(team_size);
-        if (omp_get_thread_num() == 0)
+        // The thread that finishes the last piece of reaches cuts the ranges.
+        const auto cut_ranges = [&]
         {
             std::vector<std::uint32_t>& reach = reach_;
             // reach[e] becomes the lowest reach of the elements from e on (it never decreases).
@@ -334,6 +321,28 @@ public:
             hand_out_order();
             std::vector<std::uint32_t>().swap(first_);
             std::vector<std::uint32_t>().swap(reach_);
+        };
+        const std::int64_t pieces = (count + 63) / 64;
+#pragma omp for schedule(dynamic, 1) nowait
+        for (std::int64_t piece = 0; piece < pieces; ++piece)
+        {
+            for (std::int64_t e = piece * 64; e < std::min(count, (piece + 1) * 64); ++e)
+            {
+                auto lowest = static_cast<std::uint32_t>(e);
+                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                {
+                    if (id < num_written)
+                    {
+                        lowest = std::min(lowest, first_[id]);
+                    }
+                }
+                reach_[static_cast<std::size_t>(e)] = lowest;
+            }
+            // The last to finish sees every reach (the adds form one release sequence).
+            if (pieces_done_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces)
+            {
+                cut_ranges();
+            }
         }
         barrier.arrive_and_wait(team_size);
     }
@@ -393,6 +402,7 @@ private:
     std::vector<std::uint64_t> begins_;
     std::vector<std::uint64_t> order_;
     // Scratch of the cut.
+    std::atomic<std::int64_t> pieces_done_ = 0;
     std::vector<std::uint32_t> first_;
     std::vector<std::uint32_t> reach_;
 };

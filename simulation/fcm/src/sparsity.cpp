@@ -8,6 +8,7 @@
 #include "quenta/util/zeroed_vector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <iostream>
@@ -461,6 +462,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
     std::size_t num_pieces = 0;
     std::exception_ptr room_failure;
     util::TeamBarrier barrier;
+    std::atomic<std::int64_t> chunks_counted = 0;
     // One team lists the rows' elements, merges, finds the group rows' columns, makes the result's
     // room and copies.
 #pragma omp parallel if (chunks > 1)
@@ -542,7 +544,32 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
         {
             // The other rows of the groups, from their leads (a lead of a lead where ids repeat
             // in an element), and each chunk's count of columns, chunk by chunk on whichever
-            // thread is free.
+            // thread is free. The thread that counts the last chunk makes the result's room.
+            const auto make_room = [&]
+            {
+                try
+                {
+                    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+                    // Sized unwritten: the copy below writes every column and clears the values.
+                    const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
+                    columns.reserve(firsts.back());
+                    util::advise_huge_pages(columns.data(), bytes);
+                    columns.resize(firsts.back());
+                    if (values)
+                    {
+                        values->reserve(firsts.back());
+                        util::advise_huge_pages(values->data(), bytes);
+                        values->resize(firsts.back());
+                    }
+                    num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
+                }
+                catch (...)
+                {
+                    // Rethrown after the team; every thread sees it after the barrier and skips the
+                    // copy.
+                    room_failure = std::current_exception();
+                }
+            };
 #pragma omp for schedule(dynamic, 1) nowait
             for (std::int64_t c = 0; c < chunks; ++c)
             {
@@ -563,31 +590,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                     count += row_offsets[row + 1];
                 }
                 firsts[static_cast<std::size_t>(c) + 1] = count;
-            }
-            barrier.arrive_and_wait(team_size);
-            // One thread makes the room.
-            if (omp_get_thread_num() == 0)
-            {
-                try
+                // The last to count sees every count (the adds form one release sequence).
+                if (chunks_counted.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks)
                 {
-                    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-                    // Sized unwritten: the copy below writes every column and clears the values.
-                    const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
-                    columns.reserve(firsts.back());
-                    util::advise_huge_pages(columns.data(), bytes);
-                    columns.resize(firsts.back());
-                    if (values)
-                    {
-                        values->reserve(firsts.back());
-                        util::advise_huge_pages(values->data(), bytes);
-                        values->resize(firsts.back());
-                    }
-                    num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
-                }
-                catch (...)
-                {
-                    // Rethrown after the team; every thread sees it after the barrier and skips the copy.
-                    room_failure = std::current_exception();
+                    make_room();
                 }
             }
             barrier.arrive_and_wait(team_size);
