@@ -8,10 +8,12 @@ namespace quenta::util
 namespace
 {
 
-// Long enough for a barrier of a team whose threads all run, short against a time slice.
-constexpr std::chrono::microseconds barrier_spin(50);
-// A flag waits for another thread's piece of work, which may run for a while.
-constexpr std::chrono::microseconds flag_spin(400);
+// Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a barrier spins
+// for longer than a team whose threads all run mostly waits at one; a range's flag waits for
+// another thread's whole range, which may run for a while, and spins longer still. Both stay
+// below the time a held-back thread loses to another program, a few time slices.
+constexpr std::chrono::microseconds barrier_spin(300);
+constexpr std::chrono::microseconds flag_spin(3000);
 
 // Spins until value differs from old or the spin time is over; whether it differs.
 bool spin_while_equal(const std::atomic<std::uint32_t>& value, std::uint32_t old,
