@@ -4,7 +4,7 @@
 // (copied rows and folded pieces) and the slab form (folded grain by grain, a block at once),
 // against a plain read of the same values from one dense array, at 1 and 8 threads.
 
-#include "BallShape.h"
+#include "BallField.h"
 #include "DensityField/FieldAccessors.h"
 
 #include <benchmark/benchmark.h>
@@ -31,23 +31,6 @@ TYIntegerBox<int> oCube(int n)
 unsigned short tPattern(int x, int y, int z)
 {
     return static_cast<unsigned short>(x * 7 + y * 131 + z * 1031 + ((x ^ y) & 3));
-}
-
-std::unique_ptr<CDensityField> poBallField(int n)
-{
-    auto poField = std::make_unique<CDensityField>(oCube(n), CVoxelSize(1.0f));
-    CDensityField::CWriteAccessor oWrite(*poField);
-    std::vector<unsigned short> at(n);
-    for (int z = 0; z < n; ++z)
-        for (int y = 0; y < n; ++y)
-        {
-            for (int x = 0; x < n; ++x)
-                at[x] = BallShape::tBall(x, y, z, n, n * 0.4);
-            oWrite.bSetRow({0, y, z}, n, at.data());
-        }
-    oWrite.Release();
-    poField->Simplify(nullptr, false);
-    return poField;
 }
 
 // The 512^3 field and the dense array holding the same values, made once.
@@ -117,19 +100,32 @@ template <class FRows> uint64_t nSumOnThreads(int nThreads, FRows&& fnRows)
 }
 } // namespace
 
-static void BM_AccessorGetValueSingle(benchmark::State& oState)
+// Random reads of the ball through one read accessor, over nPositions positions.
+static void AccessorGetValueSingle(benchmark::State& oState, size_t nPositions)
 {
-    auto poField = poBallField(256);
+    auto poField = BallShape::poBallField(256);
     std::mt19937 oRng(2);
-    std::vector<TY3IntVector<int>> avecPos(1 << 16);
+    std::vector<TY3IntVector<int>> avecPos(nPositions);
     BallShape::FillPositions(avecPos.data(), avecPos.size(), oRng);
     CDensityField::CReadAccessor oRead(*poField);
+    const size_t nMask = nPositions - 1;
     size_t i = 0;
     for (auto _ : oState)
-        benchmark::DoNotOptimize(oRead.tGetValue(avecPos[i++ & 0xFFFF]));
+        benchmark::DoNotOptimize(oRead.tGetValue(avecPos[i++ & nMask]));
     oState.SetItemsProcessed(int64_t(oState.iterations()));
 }
+
+static void BM_AccessorGetValueSingle(benchmark::State& oState)
+{
+    AccessorGetValueSingle(oState, BallShape::nInCachePositions);
+}
 BENCHMARK(BM_AccessorGetValueSingle);
+
+static void BM_AccessorGetValueSingleOutOfCache(benchmark::State& oState)
+{
+    AccessorGetValueSingle(oState, BallShape::nOutOfCachePositions);
+}
+BENCHMARK(BM_AccessorGetValueSingleOutOfCache);
 
 static void BM_AccessorSetValueSingle(benchmark::State& oState)
 {

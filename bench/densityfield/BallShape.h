@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace BallShape
@@ -20,6 +21,12 @@ inline unsigned short tBall(int x, int y, int z, int n, double r)
     const double v = 0.5 - d / (2.0 * std::sqrt(3.0));
     return static_cast<unsigned short>(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0));
 }
+
+// How many random positions a row reads, over and over: 65,536 positions touch few enough
+// cache lines of the ball's values and look-up tables to stay in the caches after the first
+// pass; over 1 M positions most reads miss them, as reads spread over a whole field do.
+inline constexpr size_t nInCachePositions = size_t(1) << 16;
+inline constexpr size_t nOutOfCachePositions = size_t(1) << 20;
 
 // The random positions both sides read and write, in a 256^3 cube.
 template <class TVector, class TRandom> void FillPositions(TVector* pa, size_t n, TRandom& oRandom)

@@ -97,26 +97,39 @@ static void BM_SetValueSingle(benchmark::State& oState)
 }
 BENCHMARK(BM_SetValueSingle);
 
-static void BM_GetValueSingle(benchmark::State& oState)
+// Random reads of the ball over nPositions positions, stamp-checked (argument 1) or not (0).
+static void GetValueSingle(benchmark::State& oState, size_t nPositions)
 {
     CDensityField oField(oCube(256), CVoxelSize(1.0f));
     FillBall(oField, 256);
     // Reads meet the field as readers do: simplified, uniform grains collapsed.
     oField.Simplify(nullptr, false);
     std::mt19937 oRng(2);
-    std::vector<TY3IntVector<int>> avecPos(1 << 16);
+    std::vector<TY3IntVector<int>> avecPos(nPositions);
     BallShape::FillPositions(avecPos.data(), avecPos.size(), oRng);
     const bool bLocked = oState.range(0) != 0;
+    const size_t nMask = nPositions - 1;
     size_t i = 0;
     for (auto _ : oState)
     {
-        const auto& vec = avecPos[i++ & 0xFFFF];
+        const auto& vec = avecPos[i++ & nMask];
         benchmark::DoNotOptimize(bLocked ? oField.tGetValue(vec) : oField.tGetValueUnsafe(vec));
     }
     oState.SetItemsProcessed(int64_t(oState.iterations()));
     oState.SetLabel(bLocked ? "tGetValue (stamp-checked, lock only during a change)" : "tGetValueUnsafe (no lock)");
 }
+
+static void BM_GetValueSingle(benchmark::State& oState)
+{
+    GetValueSingle(oState, BallShape::nInCachePositions);
+}
 BENCHMARK(BM_GetValueSingle)->Arg(1)->Arg(0);
+
+static void BM_GetValueSingleOutOfCache(benchmark::State& oState)
+{
+    GetValueSingle(oState, BallShape::nOutOfCachePositions);
+}
+BENCHMARK(BM_GetValueSingleOutOfCache)->Arg(1)->Arg(0);
 
 // Whole lines of 512 voxels through 2 bricks, along x, y or z.
 static void BM_SetTileLine(benchmark::State& oState)

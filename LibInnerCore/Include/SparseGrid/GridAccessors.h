@@ -203,7 +203,8 @@ private:
     // for a constant brick, 0 for nothing remembered, where the stamp never matches).
     uint32_t m_nCachedX = ~0u, m_nCachedY = ~0u, m_nCachedZ = ~0u;
     uint32_t m_nKeyMask = ~0u;
-    // Its values (4095 as mask) or its constant (m_tConstant, 0 as mask).
+    // Its values (4095 as mask) or its constant (0 as mask): a constant grain's in its
+    // record, a constant brick's copied to m_tConstant.
     const T* m_ptData;
     uint32_t m_nVoxelMask = 0;
     T m_tConstant{};

@@ -34,6 +34,7 @@
 #include "SparseGrid/GrainAllocator.h"
 #include "SparseGrid/GrainCore.h"
 #include "SparseGrid/GridLayout.h"
+#include "SparseGrid/LockFreeRead.h"
 #include "SparseGrid/VoxelSize.h"
 
 #include <atomic>
@@ -95,8 +96,27 @@ public:
 
     // The value at a position; the border value outside the window. No lock: the brick's
     // change stamp tells whether a writer came in between, and then it reads under the
-    // brick's read lock.
-    T tGetValue(const TY3IntVector<int>& vecPos) const;
+    // brick's read lock. Inline, and few instructions on the way: random reads miss the
+    // caches, and how many of their misses overlap depends on how many reads fit into the
+    // processor's window of instructions in flight.
+    T tGetValue(const TY3IntVector<int>& vecPos) const
+    {
+        // Relative to the window and compared unsigned: a position below it wraps above.
+        const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
+        const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
+        const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
+        if (rx >= uint32_t(m_oDataWindow.vecMax.x) - uint32_t(m_oDataWindow.vecMin.x) ||
+            ry >= uint32_t(m_oDataWindow.vecMax.y) - uint32_t(m_oDataWindow.vecMin.y) ||
+            rz >= uint32_t(m_oDataWindow.vecMax.z) - uint32_t(m_oDataWindow.vecMin.z))
+            return tBorderValue();
+        const CBrick& oBrick = m_paBricks[nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+        // Most reads meet no change: they cost no locked instruction, so that the cache
+        // misses of successive reads overlap.
+        T t{};
+        if (bStableRead(oBrick, rx, ry, rz, &t)) [[likely]]
+            return t;
+        return tLockedRead(oBrick, TY3IntVector<unsigned int>(rx & 255, ry & 255, rz & 255));
+    }
     // The same without any lock or check: for phases in which nobody writes the grid.
     T tGetValueUnsafe(const TY3IntVector<int>& vecPos) const;
     // Under the brick's write lock, by the write rule; false outside the window or when a
@@ -233,7 +253,40 @@ protected:
     // The stored value read without the brick's lock; false when a change of the brick was
     // open or began meanwhile (*pt is then meaningless).
     static bool bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, T* pt);
-    static bool bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, T* pt);
+    static bool bStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, T* pt)
+    {
+        return bStableRead(oBrick, vecLocal.x, vecLocal.y, vecLocal.z, pt);
+    }
+    // The same at brick-local coordinates x, y and z (bits above the brick's 0..255 ignored).
+    static bool bStableRead(const CBrick& oBrick, uint32_t x, uint32_t y, uint32_t z, T* pt)
+    {
+        using FieldAccess::tPeek;
+        YReadWriteMutex::SStamp oStamp;
+        if (!oBrick.m_oLock.bTakeStamp(&oStamp))
+            return false;
+        {
+            // A change may free the grain records or the block read here; both stay mapped
+            // while the grid lives (the allocator keeps them), so a stale address reads
+            // something the check below discards.
+            [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+            const CGrain* paGrains = tPeek(oBrick.m_paGrains);
+            if (!paGrains)
+                *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
+            else
+            {
+                // The value's address picked without a branch: whether a grain has a block
+                // is as random as the positions read, and a mispredicted branch would throw
+                // away the reads behind it.
+                const CGrain& oGrain = paGrains[nGrainNumber(x, y, z)];
+                const uintptr_t nData = reinterpret_cast<uintptr_t>(tPeek(oGrain.m_pData));
+                const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
+                const uintptr_t nValue = ((nData + sizeof(T) * nVoxelNumber(x, y, z)) & nHasData) |
+                                         (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData);
+                *pt = tPeek(*reinterpret_cast<const T*>(nValue));
+            }
+        }
+        return oBrick.m_oLock.bUnchangedSince(oStamp);
+    }
     // The value under the brick's read lock, once no writer without the lock is at work.
     static T tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);
 

@@ -141,35 +141,6 @@ PLEXA_GRID_TEMPLATE T PLEXA_GRID::tStoredValue(const CBrick& oBrick,
     return oGrain.pData()[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
 }
 
-// The checked read, inlined into its callers so that the fast path of tGetValue makes no
-// call.
-PLEXA_GRID_TEMPLATE
-[[gnu::always_inline]] inline bool PLEXA_GRID::bStableRead(const CBrick& oBrick,
-                                                           const TY3IntVector<unsigned int>& vecLocal, T* pt)
-{
-    using FieldAccess::tPeek;
-    YReadWriteMutex::SStamp oStamp;
-    if (!oBrick.m_oLock.bTakeStamp(&oStamp))
-        return false;
-    {
-        // A change may free the grain records or the block read here; both stay mapped
-        // while the grid lives (the allocator keeps them), so a stale address reads
-        // something the check below discards.
-        [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
-        const CGrain* paGrains = tPeek(oBrick.m_paGrains);
-        if (!paGrains)
-            *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
-        else
-        {
-            const CGrain& oGrain = paGrains[nGrainNumber(vecLocal.x, vecLocal.y, vecLocal.z)];
-            const T* ptData = static_cast<const T*>(tPeek(oGrain.m_pData));
-            *pt = ptData ? tPeek(ptData[nVoxelNumber(vecLocal.x, vecLocal.y, vecLocal.z)])
-                         : tPeek(oGrain.m_tConstant);
-        }
-    }
-    return oBrick.m_oLock.bUnchangedSince(oStamp);
-}
-
 PLEXA_GRID_TEMPLATE
 bool PLEXA_GRID::bTryStableRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal, T* pt)
 {
@@ -195,20 +166,6 @@ PLEXA_GRID_TEMPLATE T PLEXA_GRID::tLockedRead(const CBrick& oBrick,
         // work on the brick: its values are not to be read until it is done.
         std::this_thread::yield();
     }
-}
-
-PLEXA_GRID_TEMPLATE T PLEXA_GRID::tGetValue(const TY3IntVector<int>& vecPos) const
-{
-    if (!bInWindow(vecPos))
-        return tBorderValue();
-    TY3IntVector<unsigned int> vecLocal;
-    const CBrick& oBrick = m_paBricks[nBrickOf(vecPos, &vecLocal)];
-    // Most reads meet no change: they cost no locked instruction, so that the cache misses
-    // of successive reads overlap.
-    T t{};
-    if (bStableRead(oBrick, vecLocal, &t))
-        return t;
-    return tLockedRead(oBrick, vecLocal);
 }
 
 PLEXA_GRID_TEMPLATE T PLEXA_GRID::tGetValueUnsafe(const TY3IntVector<int>& vecPos) const
