@@ -71,7 +71,7 @@ public:
             if (m_poLock->bUnchangedSince(m_oStamp))
                 return t;
         }
-        return tGetValueSlow(rx, ry, rz);
+        return tGetValueOfNextGrain(rx, ry, rz);
     }
 
     // The n values of the row that starts at vecPos and runs along x (the border value
@@ -166,6 +166,55 @@ private:
         return m_atConstantRow;
     }
 
+    // A read that leaves the remembered grain, inline for a grain of a brick with grains
+    // while no change is open: random reads go this way every time, and a call would add
+    // instructions to each (see TSparseGrid::tGetValue). The other cases go to
+    // tGetValueSlow, which also reads the rest.
+    [[gnu::always_inline]] T tGetValueOfNextGrain(uint32_t rx, uint32_t ry, uint32_t rz)
+    {
+        const TGrid& oField = *m_poField;
+        if ((rx >> 8) < oField.m_nBricksX && (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ)
+        {
+            const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+            YReadWriteMutex::SStamp oStamp;
+            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            {
+                T t{};
+                bool bGrains;
+                {
+                    [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
+                    const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
+                    bGrains = paGrains != nullptr;
+                    if (bGrains)
+                    {
+                        // A constant grain is read where its record keeps the constant (the
+                        // stamp guards it as it guards a block), so that the grain's values
+                        // and voxel mask are picked without a branch: whether a grain has a
+                        // block is as random as the positions read, and a mispredicted
+                        // branch would throw away the reads behind it.
+                        const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
+                        const uintptr_t nData = reinterpret_cast<uintptr_t>(FieldAccess::tPeek(oGrain.m_pData));
+                        const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
+                        m_ptData = reinterpret_cast<const T*>(
+                            (nData & nHasData) | (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData));
+                        m_nVoxelMask = (nGrainVoxels - 1) & uint32_t(nHasData);
+                        t = FieldAccess::tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
+                    }
+                }
+                if (bGrains && oBrick.m_oLock.bUnchangedSince(oStamp)) [[likely]]
+                {
+                    m_nKeyMask = ~15u;
+                    m_nCachedX = rx & ~15u;
+                    m_nCachedY = ry & ~15u;
+                    m_nCachedZ = rz & ~15u;
+                    m_poLock = &oBrick.m_oLock;
+                    m_oStamp = oStamp;
+                    return t;
+                }
+            }
+        }
+        return tGetValueSlow(rx, ry, rz);
+    }
     T tGetValueSlow(uint32_t rx, uint32_t ry, uint32_t rz);
     // The run of one brick of a row: nRun values from relative position (rx, ry, rz).
     void GetBrickRun(uint32_t rx, uint32_t ry, uint32_t rz, uint32_t nRun, T* atValues);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -278,6 +279,40 @@ TEST(FieldAccessors, ReadsAgreeWithGetValue)
                     ASSERT_EQ(poField->tGetValue({p.x + k, p.y + y, p.z}), atSlab[y * 300 + k]);
         }
         EXPECT_TRUE(oFoldRow(oRead, {0, 0, 0}, 0).at.empty());
+        poField->Simplify(nullptr, false);
+    }
+}
+
+// Single reads at random jumps (each in another grain, as reads out of cache go), at the
+// window's edges on both sides and at the ends of the int range: tGetValue and the
+// accessor's read give the stored value that the plain read without stamps finds (the
+// border value outside the window), on every brick and grain kind, before and after
+// Simplify.
+TEST(FieldAccessors, SingleReadsGiveTheStoredValue)
+{
+    auto poField = poMixedField();
+    std::vector<TY3IntVector<int>> avecEdges;
+    const int anX[] = {INT32_MIN, -257, -256, -255, -1, 0, 255, 256, 511, 512, INT32_MAX};
+    const int anYZ[] = {INT32_MIN, -1, 0, 15, 16, 255, 256, INT32_MAX};
+    for (int x : anX)
+        for (int y : anYZ)
+            for (int z : anYZ)
+                avecEdges.emplace_back(x, y, z);
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        CDensityField::CReadAccessor oRead(*poField);
+        for (const TY3IntVector<int>& p : avecEdges)
+        {
+            ASSERT_EQ(poField->tGetValueUnsafe(p), poField->tGetValue(p)) << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(poField->tGetValueUnsafe(p), oRead.tGetValue(p)) << p.x << " " << p.y << " " << p.z;
+        }
+        std::mt19937 oRng(5 + iRound);
+        for (int i = 0; i < 300000; ++i)
+        {
+            const TY3IntVector<int> p = vecSomewhere(oRng);
+            ASSERT_EQ(poField->tGetValueUnsafe(p), poField->tGetValue(p)) << p.x << " " << p.y << " " << p.z;
+            ASSERT_EQ(poField->tGetValueUnsafe(p), oRead.tGetValue(p)) << p.x << " " << p.y << " " << p.z;
+        }
         poField->Simplify(nullptr, false);
     }
 }
