@@ -173,11 +173,25 @@ private:
     [[gnu::always_inline]] T tGetValueOfNextGrain(uint32_t rx, uint32_t ry, uint32_t rz)
     {
         const TGrid& oField = *m_poField;
-        if ((rx >> 8) < oField.m_nBricksX && (ry >> 8) < oField.m_nBricksY && (rz >> 8) < oField.m_nBricksZ)
+        const CBrick* poBrick = nullptr;
+        YReadWriteMutex::SStamp oStamp;
+        if (m_nKeyMask == ~15u && (((rx ^ m_nCachedX) | (ry ^ m_nCachedY) | (rz ^ m_nCachedZ)) & ~255u) == 0)
         {
-            const CBrick& oBrick = oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
-            YReadWriteMutex::SStamp oStamp;
-            if (oBrick.m_oLock.bTakeStamp(&oStamp))
+            // Another grain of the remembered grain's brick: the stamp taken for that one
+            // holds for this one too while the brick stays unchanged since.
+            poBrick = m_poBrick;
+            oStamp = m_oStamp;
+        }
+        else if ((rx >> 8) < oField.m_nBricksX && (ry >> 8) < oField.m_nBricksY &&
+                 (rz >> 8) < oField.m_nBricksZ)
+        {
+            poBrick = &oField.m_paBricks[oField.nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+            if (!poBrick->m_oLock.bTakeStamp(&oStamp))
+                poBrick = nullptr;
+        }
+        if (poBrick)
+        {
+            const CBrick& oBrick = *poBrick;
             {
                 T t{};
                 bool bGrains;
@@ -208,6 +222,7 @@ private:
                     m_nCachedY = ry & ~15u;
                     m_nCachedZ = rz & ~15u;
                     m_poLock = &oBrick.m_oLock;
+                    m_poBrick = &oBrick;
                     m_oStamp = oStamp;
                     return t;
                 }
@@ -258,6 +273,8 @@ private:
     uint32_t m_nVoxelMask = 0;
     T m_tConstant{};
     const YReadWriteMutex* m_poLock;
+    // The remembered grain's brick (while m_nKeyMask is ~15).
+    const CBrick* m_poBrick = nullptr;
     YReadWriteMutex::SStamp m_oStamp{~uint64_t(0), ~uint64_t(0)};
     // The constant row of tFoldRow: its first m_nConstantRow values hold m_tConstantRow.
     T m_atConstantRow[nBrickEdge];

@@ -97,6 +97,7 @@ typename TReadAccessor<TGrid>::T TReadAccessor<TGrid>::tGetValueSlow(uint32_t rx
             m_nCachedY = ry & m_nKeyMask;
             m_nCachedZ = rz & m_nKeyMask;
             m_poLock = &oBrick.m_oLock;
+            m_poBrick = &oBrick;
             m_oStamp = oStamp;
             return t;
         }
