@@ -14,8 +14,8 @@ namespace BallShape
 
 inline std::unique_ptr<Kv::CDensityField> poBallField(int n)
 {
-    auto poField = std::make_unique<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {n, n, n}),
-                                                       Kv::CVoxelSize(1.0f));
+    auto poField =
+        std::make_unique<Kv::CDensityField>(TYIntegerBox<int>({0, 0, 0}, {n, n, n}), Kv::CVoxelSize(1.0f));
     Kv::CDensityField::CWriteAccessor oWrite(*poField);
     std::vector<unsigned short> at(static_cast<size_t>(n));
     for (int z = 0; z < n; ++z)

@@ -79,10 +79,12 @@ void BM_RatioRandomRead(benchmark::State& oState)
             if (bAccessor)
             {
                 Kv::CDensityField::CReadAccessor oRead(*o.poField);
-                dOurs = dReadAll(avecOurs, [&](const TY3IntVector<int>& vec) { return oRead.tGetValue(vec); });
+                dOurs =
+                    dReadAll(avecOurs, [&](const TY3IntVector<int>& vec) { return oRead.tGetValue(vec); });
             }
             else
-                dOurs = dReadAll(avecOurs, [&](const TY3IntVector<int>& vec) { return o.poField->tGetValue(vec); });
+                dOurs = dReadAll(avecOurs,
+                                 [&](const TY3IntVector<int>& vec) { return o.poField->tGetValue(vec); });
         },
         [&]
         {

@@ -207,10 +207,12 @@ private:
                         // block is as random as the positions read, and a mispredicted
                         // branch would throw away the reads behind it.
                         const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
-                        const uintptr_t nData = reinterpret_cast<uintptr_t>(FieldAccess::tPeek(oGrain.m_pData));
+                        const uintptr_t nData =
+                            reinterpret_cast<uintptr_t>(FieldAccess::tPeek(oGrain.m_pData));
                         const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
                         m_ptData = reinterpret_cast<const T*>(
-                            (nData & nHasData) | (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData));
+                            (nData & nHasData) |
+                            (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData));
                         m_nVoxelMask = (nGrainVoxels - 1) & uint32_t(nHasData);
                         t = FieldAccess::tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
                     }
