@@ -1,8 +1,9 @@
 // The field's read and write accessors: random single reads and writes (same field, same
-// positions as BM_GetValueSingle, BM_SetValueSingle and their OpenVDB peers), and a
-// sequential read of a whole 512^3 field with a block in every grain through the row form
-// (copied rows and folded pieces) and the slab form (folded grain by grain, a block at once),
-// against a plain read of the same values from one dense array, at 1 and 8 threads.
+// positions as BM_GetValueSingle, BM_SetValueSingle and their OpenVDB peers; reads in cache
+// and out of cache), and a sequential read of a whole 512^3 field with a block in every
+// grain through the row form (copied rows and folded pieces) and the slab form (folded grain
+// by grain, a block at once), against a plain read of the same values from one dense array,
+// at 1 and 8 threads.
 
 #include "BallField.h"
 #include "DensityField/FieldAccessors.h"

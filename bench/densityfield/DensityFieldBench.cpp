@@ -1,6 +1,8 @@
 // Voxel writes and reads per second (single voxels, lines, projection tiles), Simplify of a
 // 512^3 field, and the memory one allocated grain costs against its raw 8 KiB. The single
-// voxel rows have OpenVDB accessor peers in VdbAccess.cpp.
+// voxel rows have OpenVDB accessor peers in VdbAccess.cpp; random reads go over positions
+// that stay in cache and over positions that do not (BallShape.h), ratio rows in
+// RandomReadRatios.cpp.
 
 #include "BallShape.h"
 #include "DensityField/DensityField.h"
@@ -116,7 +118,8 @@ static void GetValueSingle(benchmark::State& oState, size_t nPositions)
         benchmark::DoNotOptimize(bLocked ? oField.tGetValue(vec) : oField.tGetValueUnsafe(vec));
     }
     oState.SetItemsProcessed(int64_t(oState.iterations()));
-    oState.SetLabel(bLocked ? "tGetValue (stamp-checked, lock only during a change)" : "tGetValueUnsafe (no lock)");
+    oState.SetLabel(bLocked ? "tGetValue (stamp-checked, lock only during a change)"
+                            : "tGetValueUnsafe (no lock)");
 }
 
 static void BM_GetValueSingle(benchmark::State& oState)
