@@ -134,6 +134,217 @@ struct SImageVertices
     }
 };
 
+// The weld of an image alone on a pool worker, where every step runs in order on this
+// thread. Each distinct position takes a number in the order its first corner comes, and
+// each corner keeps its position's number: the arrays that the walk and the relink reach
+// at random are then one per position (a few hundred kilobytes for a mesh of a hundred
+// thousand triangles) rather than one per table slot, and the table that finds the numbers
+// is sized for the positions and doubled when they outgrow it. Records and the number of
+// each corner are written once, in the pass that hashes it.
+bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32_t n, float fTolSquared,
+                     CStepProgress& oProgress, std::pair<uint32_t, uint32_t>& oResult)
+{
+    using CVertex = CMeshIOData::CVertex;
+    using CTriangle = CMeshIOData::CTriangle;
+    std::vector<CVertex>& aVertices = oMesh.aVertices;
+    std::vector<CTriangle>& aTriangles = oMesh.aTriangles;
+    const size_t nFacets = n / 3;
+
+    // One working block the size of the vertices, handed to the split afterwards: each
+    // corner's position number at its start, the sort's scratch behind it.
+    const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
+    auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
+    uint32_t* const anNumberOf = reinterpret_cast<uint32_t*>(abWorking.get());
+    // Per position: its key and number (the sort's record), and its first corner until the
+    // walk gives it the new place of its head. Room for every corner, of which only the
+    // positions' share is ever written.
+    auto aRecords = aFreshArray<SPositionRecord>(n);
+    auto anFirst = aFreshArray<uint32_t>(n);
+    uint32_t nPositions = 0;
+
+    // The table holds a position's number plus one (0: empty). A closed mesh has about one
+    // position per six corners: the first table has room for one per five, at most two
+    // thirds full, and doubles whenever the positions reach its room.
+    std::unique_ptr<uint32_t[]> anTable;
+    int nBits = 0;
+    size_t nMask = 0, nRoom = 0;
+    const auto nKeyHash = [](const uint32_t* anKey)
+    { return ((uint64_t(anKey[0]) << 32 | anKey[1]) ^ (anKey[2] * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull; };
+    const auto MakeTable = [&](size_t nRoomFor)
+    {
+        nRoom = nRoomFor;
+        nBits = 4;
+        while ((size_t(1) << nBits) < nRoom + nRoom / 2)
+            ++nBits;
+        nMask = (size_t(1) << nBits) - 1;
+        anTable = aFreshArray<uint32_t>(nMask + 1);
+        std::fill_n(anTable.get(), nMask + 1, 0u);
+        for (uint32_t p = 0; p < nPositions; ++p)
+        {
+            size_t s = size_t(nKeyHash(aRecords[p].anKey) >> (64 - nBits));
+            while (anTable[s] != 0)
+                s = (s + 1) & nMask;
+            anTable[s] = p + 1;
+        }
+    };
+    MakeTable(std::max<size_t>(n / 5, 16));
+
+    // The numbers of recently seen positions: the corners of neighbouring triangles, which
+    // share positions, lie close together in a file, so that most corners find their number
+    // here rather than in the table.
+    struct SRecent
+    {
+        uint32_t anKey[3];
+        uint32_t nNumber;
+    };
+    constexpr int nRecentBits = 12;
+    auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
+    std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecent{{0, 0, 0}, UINT32_MAX});
+    const auto bSameKey = [](const uint32_t* a, const uint32_t* b)
+    { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
+    bool bFinite = true;
+    oProgress.BeginStep(0);
+    const bool bHashed = bForEachChunk(
+        oProgress, nFacets, nChunkCount(n),
+        [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+        {
+            for (size_t g = nBegin; g < nEnd; ++g)
+            {
+                if (fnStop(g))
+                    return;
+#pragma GCC unroll 3
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const TY3Vector<float> v = oVertices.vecCorner(g, k);
+                    const uint32_t anKey[3] = {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
+                    const uint64_t nHash = nKeyHash(anKey);
+                    SRecent& oRecent = aRecent[nHash >> (64 - nRecentBits)];
+                    const size_t i = 3 * g + k;
+                    if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
+                    {
+                        anNumberOf[i] = oRecent.nNumber;
+                        continue;
+                    }
+                    size_t s = size_t(nHash >> (64 - nBits));
+                    uint32_t nNumber;
+                    for (;; s = (s + 1) & nMask)
+                    {
+                        const uint32_t nHeld = anTable[s];
+                        if (nHeld == 0)
+                        {
+                            nNumber = nPositions++;
+                            anTable[s] = nNumber + 1;
+                            SPositionRecord& o = aRecords[nNumber];
+                            std::copy_n(anKey, 3, o.anKey);
+                            o.nIndex = nNumber;
+                            anFirst[nNumber] = uint32_t(i);
+                            // Every position is claimed once, so that a coordinate not finite
+                            // anywhere shows in the claim of its position.
+                            bFinite = bFiniteKey(o) && bFinite;
+                            if (nPositions >= nRoom)
+                                MakeTable(2 * nRoom);
+                            break;
+                        }
+                        if (bSameKey(aRecords[nHeld - 1].anKey, anKey))
+                        {
+                            nNumber = nHeld - 1;
+                            break;
+                        }
+                    }
+                    std::copy_n(anKey, 3, oRecent.anKey);
+                    oRecent.nNumber = nNumber;
+                    anNumberOf[i] = nNumber;
+                }
+            }
+        });
+    if (!bFinite)
+        return false;
+    if (!bHashed)
+        return true;
+    anTable.reset();
+    aRecent.reset();
+
+    // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
+    // which corner came first.
+    oProgress.BeginStep(2);
+    SortPositionRecords(aRecords.get(), reinterpret_cast<SPositionRecord*>(anNumberOf + n), nPositions);
+    if (oProgress.bAbort())
+        return true;
+
+    // The runs walked in order: each head goes straight to the vertices as the walk meets it
+    // (their room is reserved for every position), and every position takes the new place of
+    // its head, fetched some way ahead.
+    oProgress.BeginStep(3);
+    ReserveFresh(aVertices, nPositions);
+    uint32_t* const anHeadOf = anFirst.get();
+    size_t nRunMerged = 0;
+    if (!bWalkWeldRuns(
+            oProgress, nPositions, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
+            [&](size_t k, size_t nHead)
+            {
+                if (k + nFetchAhead < nPositions)
+                    __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
+                uint32_t& nPlace = anHeadOf[aRecords[k].nIndex];
+                if (nHead == k)
+                    aVertices.push_back(oVertices.oHeadVertex(nPlace, aRecords[k]));
+                nPlace = uint32_t(aVertices.size() - 1);
+            },
+            nRunMerged))
+        return true;
+    oProgress.BeginStep(4);
+    const uint32_t nHeads = uint32_t(aVertices.size());
+    if (oProgress.bAbort())
+        return true;
+    aRecords.reset();
+
+    // The triangles made in order, each in its place (their room is reserved): every corner
+    // takes its position's head; triangles whose corners meet are deleted (their key the
+    // deleted tag), the others take the normal of the heads' positions. The heads of
+    // triangles some way ahead are taken and their vertices fetched while one is made.
+    oProgress.BeginStep(5);
+    const CVertex* const pHeadVertices = aVertices.data();
+    const auto nMakeAll = [&](auto oAhead) __attribute__((flatten))
+    {
+        constexpr size_t nAhead = 8;
+        uint32_t anRing[2 * nAhead][3];
+        const auto Fetch = [&](size_t t) __attribute__((always_inline))
+        {
+            for (size_t k = 0; k < 3; ++k)
+            {
+                anRing[t % (2 * nAhead)][k] = anHeadOf[anNumberOf[3 * t + k]];
+                if constexpr (decltype(oAhead)::value)
+                    __builtin_prefetch(pHeadVertices + anRing[t % (2 * nAhead)][k]);
+            }
+        };
+        for (size_t t = 0; t < std::min(nFacets, nAhead); ++t)
+            Fetch(t);
+        uint32_t nDeletedHere = 0;
+        for (size_t t = 0; t < nFacets; ++t)
+        {
+            if (t + nAhead < nFacets)
+                Fetch(t + nAhead);
+            const uint32_t* const an = anRing[t % (2 * nAhead)];
+            CTriangle& o = aTriangles.emplace_back(an[0], an[1], an[2], uint32_t(t));
+            if (an[0] == an[1] || an[1] == an[2] || an[0] == an[2])
+            {
+                o.nKey = CMeshIOData::nDeletedTag;
+                ++nDeletedHere;
+            }
+            else
+                o.vecNormal = vecYPreciseNormal(pHeadVertices[an[0]].vecPosition,
+                                                pHeadVertices[an[1]].vecPosition,
+                                                pHeadVertices[an[2]].vecPosition);
+        }
+        return nDeletedHere;
+    };
+    const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
+                                                                               : nMakeAll(std::false_type{});
+    // The split that follows in an import needs less than this, and finds it mapped.
+    oMesh.oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    oResult = {n - nHeads, nDeleted};
+    return true;
+}
+
 template <class TVertices>
 bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint32_t n,
                             const CVoxelSize& oVoxelSize, IYActionProgress* poProgress,
@@ -190,7 +401,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     std::vector<CTriangle>& aTriangles = oMesh.aTriangles;
     const size_t nChunks = nChunkCount(n);
     if constexpr (TVertices::bFromImage)
+    {
         ReserveFresh(aTriangles, n / 3);
+        if (YThreadPool::bOnWorker())
+            return bWeldImageAlone(oMesh, oVertices, n, fTolSquared, oProgress, oResult);
+    }
     std::atomic<bool> bNotFinite{false};
 
     // One working block the size of the vertices, handed to the split afterwards, holds each
