@@ -169,7 +169,10 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     int nBits = 0;
     size_t nMask = 0, nRoom = 0;
     const auto nKeyHash = [](const uint32_t* anKey)
-    { return ((uint64_t(anKey[0]) << 32 | anKey[1]) ^ (anKey[2] * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull; };
+    {
+        return ((uint64_t(anKey[0]) << 32 | anKey[1]) ^ (anKey[2] * 0x9E3779B97F4A7C15ull)) *
+               0xD6E8FEB86659FD93ull;
+    };
     const auto MakeTable = [&](size_t nRoomFor)
     {
         nRoom = nRoomFor;
@@ -331,14 +334,14 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
                 ++nDeletedHere;
             }
             else
-                o.vecNormal = vecYPreciseNormal(pHeadVertices[an[0]].vecPosition,
-                                                pHeadVertices[an[1]].vecPosition,
-                                                pHeadVertices[an[2]].vecPosition);
+                o.vecNormal =
+                    vecYPreciseNormal(pHeadVertices[an[0]].vecPosition, pHeadVertices[an[1]].vecPosition,
+                                      pHeadVertices[an[2]].vecPosition);
         }
         return nDeletedHere;
     };
     const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
-                                                                               : nMakeAll(std::false_type{});
+                                                                              : nMakeAll(std::false_type{});
     // The split that follows in an import needs less than this, and finds it mapped.
     oMesh.oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
     oResult = {n - nHeads, nDeleted};
@@ -603,10 +606,8 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         aaoClaimed[c] = std::move(aoClaimed);
     };
     bool bHashed = true;
-    // The image's triangles are made once, whichever table they are made beside. On a pool
-    // worker nothing runs beside the hash pass: the relink makes them instead, each written
-    // once.
-    bool bTrianglesMade = !TVertices::bFromImage || bInline;
+    // The image's triangles are made once, whichever table they are made beside.
+    bool bTrianglesMade = !TVertices::bFromImage;
     for (size_t nRoomFor = nFirstRoom;; nRoomFor = n)
     {
         StartTable(nRoomFor);
@@ -667,105 +668,77 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
     uint32_t nHeads = 0;
-    if (TVertices::bFromImage && bInline)
+    const size_t nDistinctChunks = nChunkCount(nDistinct);
+    uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
+    // The vertices merged are counted from the heads below, exact repeats included.
+    size_t nRunMerged = 0;
+    if (!bWalkWeldRuns(
+            oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
+            [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
+        return true;
+
+    // The heads keep their order: each takes the number of heads before it as its new place
+    // and a copy of the first vertex of its position, and every slot takes the new place of
+    // its position's head. A run is one stretch from its head on, so a position's head is the
+    // last head up to it: a chunk's positions before its first head belong to the last head
+    // of the chunks before. Slot and vertex are fetched once, some way ahead.
+    oProgress.BeginStep(4);
+    std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
+    ForEachChunk(nDistinct, nDistinctChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     uint32_t nHere = 0;
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                         nHere += anHead[k] == k;
+                     anHeadsBefore[c + 1] = nHere;
+                 });
+    for (size_t c = 0; c < nDistinctChunks; ++c)
+        anHeadsBefore[c + 1] += anHeadsBefore[c];
+    nHeads = anHeadsBefore[nDistinctChunks];
+    std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
+    ForEachChunk(nDistinct, nDistinctChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     // Position 0 is a head, so every chunk after the first has one before it.
+                     uint32_t nPlace = anHeadsBefore[c];
+                     for (size_t k = nBegin; k < nEnd; ++k)
+                     {
+                         if (k + nFetchAhead < nEnd)
+                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
+                         if constexpr (!TVertices::bFromImage)
+                             if (k + nFetchAhead / 2 < nEnd &&
+                                 anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                                 __builtin_prefetch(
+                                     oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
+                         uint32_t& nSlot = anSlot[aRecords[k].nIndex];
+                         if (anHead[k] == k)
+                         {
+                             const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
+                             std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
+                             ++nPlace;
+                         }
+                         nSlot = nPlace - 1;
+                     }
+                 });
+    if (oProgress.bAbort())
+        return true;
+
+    // From here on the buffer changes, and the step runs to its end.
+    const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
+    if constexpr (TVertices::bFromImage)
     {
-        // Alone on this thread the runs are walked in order: each head goes straight to the
-        // vertices as the walk meets it (their room is reserved for every position), and every
-        // slot takes the new place of its position's head on the way, fetched some way ahead.
-        ReserveFresh(aVertices, nDistinct);
-        size_t nRunMerged = 0;
-        if (!bWalkWeldRuns(
-                oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
-                [&](size_t k, size_t nHead)
-                {
-                    if (k + nFetchAhead < nDistinct)
-                        __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
-                    uint32_t& nSlot = anSlot[aRecords[k].nIndex];
-                    if (nHead == k)
-                        aVertices.push_back(oVertices.oHeadVertex(nSlot - 1, aRecords[k]));
-                    nSlot = uint32_t(aVertices.size() - 1);
-                },
-                nRunMerged))
-            return true;
-        oProgress.BeginStep(4);
-        nHeads = uint32_t(aVertices.size());
-        if (oProgress.bAbort())
-            return true;
+        ReserveFresh(aVertices, nHeads);
+        aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
     }
     else
     {
-        const size_t nDistinctChunks = nChunkCount(nDistinct);
-        uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
-        // The vertices merged are counted from the heads below, exact repeats included.
-        size_t nRunMerged = 0;
-        if (!bWalkWeldRuns(
-                oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
-                [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
-            return true;
-
-        // The heads keep their order: each takes the number of heads before it as its new place
-        // and a copy of the first vertex of its position, and every slot takes the new place of
-        // its position's head. A run is one stretch from its head on, so a position's head is the
-        // last head up to it: a chunk's positions before its first head belong to the last head
-        // of the chunks before. Slot and vertex are fetched once, some way ahead.
-        oProgress.BeginStep(4);
-        std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
-        ForEachChunk(nDistinct, nDistinctChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
+        ForEachChunk(nHeads, nChunkCount(nHeads),
+                     [&](size_t, size_t nBegin, size_t nEnd)
                      {
-                         uint32_t nHere = 0;
-                         for (size_t k = nBegin; k < nEnd; ++k)
-                             nHere += anHead[k] == k;
-                         anHeadsBefore[c + 1] = nHere;
+                         std::memcpy(static_cast<void*>(aVertices.data() + nBegin), pHeads + nBegin,
+                                     sizeof(CVertex) * (nEnd - nBegin));
                      });
-        for (size_t c = 0; c < nDistinctChunks; ++c)
-            anHeadsBefore[c + 1] += anHeadsBefore[c];
-        nHeads = anHeadsBefore[nDistinctChunks];
-        std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
-        ForEachChunk(
-            nDistinct, nDistinctChunks,
-            [&](size_t c, size_t nBegin, size_t nEnd)
-            {
-                // Position 0 is a head, so every chunk after the first has one before it.
-                uint32_t nPlace = anHeadsBefore[c];
-                for (size_t k = nBegin; k < nEnd; ++k)
-                {
-                    if (k + nFetchAhead < nEnd)
-                        __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
-                    if constexpr (!TVertices::bFromImage)
-                        if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                            __builtin_prefetch(
-                                oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
-                    uint32_t& nSlot = anSlot[aRecords[k].nIndex];
-                    if (anHead[k] == k)
-                    {
-                        const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
-                        std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
-                        ++nPlace;
-                    }
-                    nSlot = nPlace - 1;
-                }
-            });
-        if (oProgress.bAbort())
-            return true;
-
-        // From here on the buffer changes, and the step runs to its end.
-        const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
-        if constexpr (TVertices::bFromImage)
-        {
-            ReserveFresh(aVertices, nHeads);
-            aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
-        }
-        else
-        {
-            ForEachChunk(nHeads, nChunkCount(nHeads),
-                         [&](size_t, size_t nBegin, size_t nEnd)
-                         {
-                             std::memcpy(static_cast<void*>(aVertices.data() + nBegin), pHeads + nBegin,
-                                         sizeof(CVertex) * (nEnd - nBegin));
-                         });
-            aVertices.resize(nHeads);
-        }
+        aVertices.resize(nHeads);
     }
 
     // Every corner takes its position's head; triangles whose corners meet are deleted, the
@@ -821,7 +794,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     const bool bFetchAhead = nSlots * sizeof(uint32_t) + size_t(nHeads) * sizeof(CVertex) > nCachedBytes;
     // Relinks triangle t (o), fetching ahead of it up to nEnd when bAhead; true when its
     // corners meet.
-    const auto bRelink = [&](auto oAhead, CTriangle & o, SRelinkRing & oRing, size_t t, size_t nEnd)
+    const auto bRelink = [&](auto oAhead, CTriangle& o, SRelinkRing& oRing, size_t t, size_t nEnd)
         __attribute__((always_inline))
     {
         uint32_t a, b, d;
@@ -851,58 +824,28 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                                         pHeadVertices[d].vecPosition);
         return false;
     };
-    if (TVertices::bFromImage && bInline)
+    const auto RelinkChunk = [&](auto oAhead, size_t c, size_t nBegin, size_t nEnd)
     {
-        // Alone on this thread, the image's triangles are made here, in order, each in its
-        // place (their room is reserved): no other per-triangle array exists yet, so a
-        // deleted one's key is its own.
-        // Flattened: a call per triangle to the vector's append would cost more than the
-        // pass it saves.
-        const auto nMakeAll = [&](auto oAhead) __attribute__((flatten))
-        {
-            uint32_t nDeletedHere = 0;
-            SRelinkRing oRing;
-            if constexpr (decltype(oAhead)::value)
-                StartRing(oRing, 0, nTriangles);
-            for (size_t t = 0; t < nTriangles; ++t)
+        uint32_t nDeletedHere = 0;
+        SRelinkRing oRing;
+        if constexpr (decltype(oAhead)::value)
+            StartRing(oRing, nBegin, nEnd);
+        for (size_t t = nBegin; t < nEnd; ++t)
+            if (bRelink(oAhead, aTriangles[t], oRing, t, nEnd))
             {
-                CTriangle& o = aTriangles.emplace_back(uint32_t(3 * t), uint32_t(3 * t + 1),
-                                                       uint32_t(3 * t + 2), uint32_t(t));
-                if (bRelink(oAhead, o, oRing, t, nTriangles))
-                {
-                    o.nKey = CMeshIOData::nDeletedTag;
-                    ++nDeletedHere;
-                }
+                oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
+                ++nDeletedHere;
             }
-            return nDeletedHere;
-        };
-        anDeletedIn.assign(1, bFetchAhead ? nMakeAll(std::true_type{}) : nMakeAll(std::false_type{}));
-    }
-    else
-    {
-        const auto RelinkChunk = [&](auto oAhead, size_t c, size_t nBegin, size_t nEnd)
-        {
-            uint32_t nDeletedHere = 0;
-            SRelinkRing oRing;
-            if constexpr (decltype(oAhead)::value)
-                StartRing(oRing, nBegin, nEnd);
-            for (size_t t = nBegin; t < nEnd; ++t)
-                if (bRelink(oAhead, aTriangles[t], oRing, t, nEnd))
-                {
-                    oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
-                    ++nDeletedHere;
-                }
-            anDeletedIn[c] = nDeletedHere;
-        };
-        ForEachChunk(nTriangles, nTriangleChunks,
-                     [&](size_t c, size_t nBegin, size_t nEnd)
-                     {
-                         if (bFetchAhead)
-                             RelinkChunk(std::true_type{}, c, nBegin, nEnd);
-                         else
-                             RelinkChunk(std::false_type{}, c, nBegin, nEnd);
-                     });
-    }
+        anDeletedIn[c] = nDeletedHere;
+    };
+    ForEachChunk(nTriangles, nTriangleChunks,
+                 [&](size_t c, size_t nBegin, size_t nEnd)
+                 {
+                     if (bFetchAhead)
+                         RelinkChunk(std::true_type{}, c, nBegin, nEnd);
+                     else
+                         RelinkChunk(std::false_type{}, c, nBegin, nEnd);
+                 });
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;

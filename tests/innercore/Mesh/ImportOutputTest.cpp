@@ -494,5 +494,11 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
             EXPECT_EQ(Kv::poReadWeldedSTL(strName, ab, oImport, nullptr, o), nullptr);
             EXPECT_EQ(oReports.astrMessages, lstRead);
             EXPECT_FALSE(lstRead.isEmpty());
+            // Alone on a pool worker the weld takes its own way through the image.
+            bool bRefusedOnWorker = false;
+            YThreadPool::poGlobal()->AddWork(
+                [&] { bRefusedOnWorker = Kv::poReadWeldedSTL(strName, ab, oImport, nullptr, o) == nullptr; });
+            YThreadPool::poGlobal()->WaitForWork(false);
+            EXPECT_TRUE(bRefusedOnWorker);
         }
 }
