@@ -211,44 +211,61 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
         oProgress, nFacets, nChunkCount(n),
         [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
         {
+            // The state in locals: the stores through the arrays could otherwise change it, as
+            // far as the compiler knows, and each corner would read it again.
+            SRecent* const aRecentHere = aRecent.get();
+            uint32_t* const anNumbers = anNumberOf;
+            SPositionRecord* const aRecordsHere = aRecords.get();
+            uint32_t* const anFirstHere = anFirst.get();
+            uint32_t* anSlots = anTable.get();
+            int nShift = 64 - nBits;
+            size_t nSlotMask = nMask;
+            uint32_t nClaimed = nPositions;
+            bool bFiniteHere = true;
             for (size_t g = nBegin; g < nEnd; ++g)
             {
                 if (fnStop(g))
-                    return;
+                    break;
 #pragma GCC unroll 3
                 for (size_t k = 0; k < 3; ++k)
                 {
                     const TY3Vector<float> v = oVertices.vecCorner(g, k);
                     const uint32_t anKey[3] = {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
                     const uint64_t nHash = nKeyHash(anKey);
-                    SRecent& oRecent = aRecent[nHash >> (64 - nRecentBits)];
+                    SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
                     const size_t i = 3 * g + k;
                     if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
                     {
-                        anNumberOf[i] = oRecent.nNumber;
+                        anNumbers[i] = oRecent.nNumber;
                         continue;
                     }
-                    size_t s = size_t(nHash >> (64 - nBits));
+                    size_t s = size_t(nHash >> nShift);
                     uint32_t nNumber;
-                    for (;; s = (s + 1) & nMask)
+                    for (;; s = (s + 1) & nSlotMask)
                     {
-                        const uint32_t nHeld = anTable[s];
+                        const uint32_t nHeld = anSlots[s];
                         if (nHeld == 0)
                         {
-                            nNumber = nPositions++;
-                            anTable[s] = nNumber + 1;
-                            SPositionRecord& o = aRecords[nNumber];
+                            nNumber = nClaimed++;
+                            anSlots[s] = nNumber + 1;
+                            SPositionRecord& o = aRecordsHere[nNumber];
                             std::copy_n(anKey, 3, o.anKey);
                             o.nIndex = nNumber;
-                            anFirst[nNumber] = uint32_t(i);
+                            anFirstHere[nNumber] = uint32_t(i);
                             // Every position is claimed once, so that a coordinate not finite
                             // anywhere shows in the claim of its position.
-                            bFinite = bFiniteKey(o) && bFinite;
-                            if (nPositions >= nRoom)
+                            bFiniteHere = bFiniteKey(o) && bFiniteHere;
+                            if (nClaimed >= nRoom)
+                            {
+                                nPositions = nClaimed;
                                 MakeTable(2 * nRoom);
+                                anSlots = anTable.get();
+                                nShift = 64 - nBits;
+                                nSlotMask = nMask;
+                            }
                             break;
                         }
-                        if (bSameKey(aRecords[nHeld - 1].anKey, anKey))
+                        if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
                         {
                             nNumber = nHeld - 1;
                             break;
@@ -256,9 +273,11 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
                     }
                     std::copy_n(anKey, 3, oRecent.anKey);
                     oRecent.nNumber = nNumber;
-                    anNumberOf[i] = nNumber;
+                    anNumbers[i] = nNumber;
                 }
             }
+            nPositions = nClaimed;
+            bFinite = bFinite && bFiniteHere;
         });
     if (!bFinite)
         return false;
