@@ -200,7 +200,7 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
         uint32_t anKey[3];
         uint32_t nNumber;
     };
-    constexpr int nRecentBits = 12;
+    constexpr int nRecentBits = 10;
     auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
     std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecent{{0, 0, 0}, UINT32_MAX});
     const auto bSameKey = [](const uint32_t* a, const uint32_t* b)
