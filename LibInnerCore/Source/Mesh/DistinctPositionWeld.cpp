@@ -118,9 +118,14 @@ struct SImageVertices
     // Corner k of facet g, vertex 3g + k.
     TY3Vector<float> vecCorner(size_t g, size_t k) const
     {
-        float af[3];
-        std::memcpy(af, pFacets + nBinarySTLFacetSize * g + 12 + 12 * k, sizeof(af));
-        return {af[0], af[1], af[2]};
+        // One float at a time: a copy of all three into one buffer is read back in pieces
+        // of other sizes, which waits for the copy's stores to reach the cache.
+        const char* const p = pFacets + nBinarySTLFacetSize * g + 12 + 12 * k;
+        float x, y, z;
+        std::memcpy(&x, p, sizeof(x));
+        std::memcpy(&y, p + 4, sizeof(y));
+        std::memcpy(&z, p + 8, sizeof(z));
+        return {x, y, z};
     }
     CMeshIOData::CVertex oVertex(size_t i) const { return CMeshIOData::CVertex(vecPosition(i), uint32_t(i)); }
     // Vertex i, whose position the record's key holds: read from the facets only where the
