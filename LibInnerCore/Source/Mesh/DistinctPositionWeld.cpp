@@ -83,8 +83,9 @@ constexpr size_t nFetchAhead = 16;
 constexpr size_t nCachedBytes = size_t(256) << 10;
 
 // The position a key stands for (+0 for either zero, which the distance tests do not tell
-// apart).
-TY3Vector<float> vecPositionOf(const SPositionRecord& o)
+// apart). Inlined where the walk reads it, once per position: a call each would cost more
+// than the conversion.
+inline __attribute__((always_inline)) TY3Vector<float> vecPositionOf(const SPositionRecord& o)
 {
     return {fFromOrderedBits(o.anKey[0]), fFromOrderedBits(o.anKey[1]), fFromOrderedBits(o.anKey[2])};
 }
