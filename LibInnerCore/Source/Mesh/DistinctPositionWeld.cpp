@@ -157,21 +157,39 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     const size_t nFacets = n / 3;
 
     // One working block the size of the vertices, handed to the split afterwards: each
-    // corner's position number at its start, the sort's scratch behind it.
+    // corner's position number at its start, then the table, the positions' arrays and the
+    // sort's scratch while they fit, so that the split finds their pages mapped; fresh memory
+    // beyond that.
     const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
     auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
     uint32_t* const anNumberOf = reinterpret_cast<uint32_t*>(abWorking.get());
-    // Per position: its key and number (the sort's record), and its first corner until the
-    // walk gives it the new place of its head. Room for every corner, of which only the
-    // positions' share is ever written.
-    auto aRecords = aFreshArray<SPositionRecord>(n);
-    auto anFirst = aFreshArray<uint32_t>(n);
+    std::byte* pFree = reinterpret_cast<std::byte*>(anNumberOf + n);
+    std::vector<std::unique_ptr<std::byte[]>> aabFresh;
+    const auto pTake = [&](size_t nBytes) -> std::byte*
+    {
+        // Whole cache lines, so that no two arrays share one.
+        constexpr size_t nLine = 64;
+        nBytes = (nBytes + nLine - 1) / nLine * nLine;
+        const size_t nAt =
+            std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
+        if (nWorkingBytes - nAt >= nBytes)
+        {
+            pFree = abWorking.get() + nAt + nBytes;
+            return abWorking.get() + nAt;
+        }
+        aabFresh.push_back(aFreshArray<std::byte>(nBytes));
+        return aabFresh.back().get();
+    };
+    // Per position, room for as many as the table has: its key and number (the sort's
+    // record), and its first corner until the walk gives it the new place of its head.
+    SPositionRecord* aRecords = nullptr;
+    uint32_t* anFirst = nullptr;
     uint32_t nPositions = 0;
 
     // The table holds a position's number plus one (0: empty). A closed mesh has about one
     // position per six corners: the first table has room for one per five, at most two
     // thirds full, and doubles whenever the positions reach its room.
-    std::unique_ptr<uint32_t[]> anTable;
+    uint32_t* anTable = nullptr;
     int nBits = 0;
     size_t nMask = 0, nRoom = 0;
     const auto nKeyHash = [](const uint32_t* anKey)
@@ -186,8 +204,17 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
         while ((size_t(1) << nBits) < nRoom + nRoom / 2)
             ++nBits;
         nMask = (size_t(1) << nBits) - 1;
-        anTable = aFreshArray<uint32_t>(nMask + 1);
-        std::fill_n(anTable.get(), nMask + 1, 0u);
+        anTable = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * (nMask + 1)));
+        std::fill_n(anTable, nMask + 1, 0u);
+        SPositionRecord* const aOldRecords = aRecords;
+        uint32_t* const anOldFirst = anFirst;
+        aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nRoom));
+        anFirst = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nRoom));
+        if (nPositions > 0)
+        {
+            std::copy_n(aOldRecords, nPositions, aRecords);
+            std::copy_n(anOldFirst, nPositions, anFirst);
+        }
         for (uint32_t p = 0; p < nPositions; ++p)
         {
             size_t s = size_t(nKeyHash(aRecords[p].anKey) >> (64 - nBits));
@@ -213,89 +240,143 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
     bool bFinite = true;
     oProgress.BeginStep(0);
-    const bool bHashed = bForEachChunk(
-        oProgress, nFacets, nChunkCount(n),
-        [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-        {
-            // The state in locals: the stores through the arrays could otherwise change it, as
-            // far as the compiler knows, and each corner would read it again.
-            SRecent* const aRecentHere = aRecent.get();
-            uint32_t* const anNumbers = anNumberOf;
-            SPositionRecord* const aRecordsHere = aRecords.get();
-            uint32_t* const anFirstHere = anFirst.get();
-            uint32_t* anSlots = anTable.get();
-            int nShift = 64 - nBits;
-            size_t nSlotMask = nMask;
-            uint32_t nClaimed = nPositions;
-            bool bFiniteHere = true;
-            for (size_t g = nBegin; g < nEnd; ++g)
-            {
-                if (fnStop(g))
-                    break;
+    const bool bHashed =
+        bForEachChunk(oProgress, nFacets, nChunkCount(n),
+                      [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+                      {
+                          // The state in locals: the stores through the arrays could otherwise change it, as
+                          // far as the compiler knows, and each corner would read it again.
+                          SRecent* const aRecentHere = aRecent.get();
+                          uint32_t* const anNumbers = anNumberOf;
+                          SPositionRecord* aRecordsHere = aRecords;
+                          uint32_t* anFirstHere = anFirst;
+                          uint32_t* anSlots = anTable;
+                          int nShift = 64 - nBits;
+                          size_t nSlotMask = nMask;
+                          uint32_t nClaimed = nPositions;
+                          bool bFiniteHere = true;
+                          // Corner i, of key anKey and hash nHash, takes its position's number.
+                          const auto Take = [&](size_t i, const uint32_t* anKey, uint64_t nHash)
+                              __attribute__((always_inline))
+                          {
+                              SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
+                              if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
+                              {
+                                  anNumbers[i] = oRecent.nNumber;
+                                  return;
+                              }
+                              size_t s = size_t(nHash >> nShift);
+                              uint32_t nNumber;
+                              for (;; s = (s + 1) & nSlotMask)
+                              {
+                                  const uint32_t nHeld = anSlots[s];
+                                  if (nHeld == 0)
+                                  {
+                                      nNumber = nClaimed++;
+                                      anSlots[s] = nNumber + 1;
+                                      SPositionRecord& o = aRecordsHere[nNumber];
+                                      std::copy_n(anKey, 3, o.anKey);
+                                      o.nIndex = nNumber;
+                                      anFirstHere[nNumber] = uint32_t(i);
+                                      // Every position is claimed once, so that a coordinate not finite
+                                      // anywhere shows in the claim of its position.
+                                      bFiniteHere = bFiniteKey(o) && bFiniteHere;
+                                      if (nClaimed >= nRoom)
+                                      {
+                                          nPositions = nClaimed;
+                                          MakeTable(2 * nRoom);
+                                          anSlots = anTable;
+                                          aRecordsHere = aRecords;
+                                          anFirstHere = anFirst;
+                                          nShift = 64 - nBits;
+                                          nSlotMask = nMask;
+                                      }
+                                      break;
+                                  }
+                                  if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
+                                  {
+                                      nNumber = nHeld - 1;
+                                      break;
+                                  }
+                              }
+                              std::copy_n(anKey, 3, oRecent.anKey);
+                              oRecent.nNumber = nNumber;
+                              anNumbers[i] = nNumber;
+                          };
+                          struct SAhead
+                          {
+                              uint32_t anKey[3];
+                              uint64_t nHash;
+                          };
+                          const auto oAheadOf = [&](size_t g, size_t k) __attribute__((always_inline))
+                          {
+                              const TY3Vector<float> v = oVertices.vecCorner(g, k);
+                              SAhead o{{nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, 0};
+                              o.nHash = nKeyHash(o.anKey);
+                              return o;
+                          };
+                          if (sizeof(uint32_t) * (nSlotMask + 1) <= nCachedBytes)
+                          {
+                              // A table in the cache: key and hash where the corner takes its number.
+                              for (size_t g = nBegin; g < nEnd; ++g)
+                              {
+                                  if (fnStop(g))
+                                      break;
 #pragma GCC unroll 3
-                for (size_t k = 0; k < 3; ++k)
-                {
-                    const TY3Vector<float> v = oVertices.vecCorner(g, k);
-                    const uint32_t anKey[3] = {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
-                    const uint64_t nHash = nKeyHash(anKey);
-                    SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
-                    const size_t i = 3 * g + k;
-                    if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
-                    {
-                        anNumbers[i] = oRecent.nNumber;
-                        continue;
-                    }
-                    size_t s = size_t(nHash >> nShift);
-                    uint32_t nNumber;
-                    for (;; s = (s + 1) & nSlotMask)
-                    {
-                        const uint32_t nHeld = anSlots[s];
-                        if (nHeld == 0)
-                        {
-                            nNumber = nClaimed++;
-                            anSlots[s] = nNumber + 1;
-                            SPositionRecord& o = aRecordsHere[nNumber];
-                            std::copy_n(anKey, 3, o.anKey);
-                            o.nIndex = nNumber;
-                            anFirstHere[nNumber] = uint32_t(i);
-                            // Every position is claimed once, so that a coordinate not finite
-                            // anywhere shows in the claim of its position.
-                            bFiniteHere = bFiniteKey(o) && bFiniteHere;
-                            if (nClaimed >= nRoom)
-                            {
-                                nPositions = nClaimed;
-                                MakeTable(2 * nRoom);
-                                anSlots = anTable.get();
-                                nShift = 64 - nBits;
-                                nSlotMask = nMask;
-                            }
-                            break;
-                        }
-                        if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
-                        {
-                            nNumber = nHeld - 1;
-                            break;
-                        }
-                    }
-                    std::copy_n(anKey, 3, oRecent.anKey);
-                    oRecent.nNumber = nNumber;
-                    anNumbers[i] = nNumber;
-                }
-            }
-            nPositions = nClaimed;
-            bFinite = bFinite && bFiniteHere;
-        });
+                                  for (size_t k = 0; k < 3; ++k)
+                                  {
+                                      const SAhead o = oAheadOf(g, k);
+                                      Take(3 * g + k, o.anKey, o.nHash);
+                                  }
+                              }
+                          }
+                          else
+                          {
+                              // Keys and hashes are taken some facets ahead, where the table's slot is
+                              // fetched, and kept in a ring twice as long.
+                              constexpr size_t nAhead = 16;
+                              SAhead aoRing[2 * nAhead][3];
+                              const auto LookAhead = [&](size_t g) __attribute__((always_inline))
+                              {
+#pragma GCC unroll 3
+                                  for (size_t k = 0; k < 3; ++k)
+                                  {
+                                      SAhead& o = aoRing[g % (2 * nAhead)][k];
+                                      o = oAheadOf(g, k);
+                                      __builtin_prefetch(&anSlots[o.nHash >> nShift]);
+                                  }
+                              };
+                              for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
+                                  LookAhead(g);
+                              for (size_t g = nBegin; g < nEnd; ++g)
+                              {
+                                  if (fnStop(g))
+                                      break;
+                                  if (g + nAhead < nEnd)
+                                      LookAhead(g + nAhead);
+#pragma GCC unroll 3
+                                  for (size_t k = 0; k < 3; ++k)
+                                  {
+                                      const SAhead& o = aoRing[g % (2 * nAhead)][k];
+                                      Take(3 * g + k, o.anKey, o.nHash);
+                                  }
+                              }
+                          }
+                          nPositions = nClaimed;
+                          bFinite = bFinite && bFiniteHere;
+                      });
     if (!bFinite)
         return false;
     if (!bHashed)
         return true;
-    anTable.reset();
     aRecent.reset();
 
     // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
     // which corner came first.
     oProgress.BeginStep(2);
-    SortPositionRecords(aRecords.get(), reinterpret_cast<SPositionRecord*>(anNumberOf + n), nPositions);
+    SortPositionRecords(aRecords,
+                        reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nPositions)),
+                        nPositions);
     if (oProgress.bAbort())
         return true;
 
@@ -304,7 +385,7 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     // its head, fetched some way ahead.
     oProgress.BeginStep(3);
     ReserveFresh(aVertices, nPositions);
-    uint32_t* const anHeadOf = anFirst.get();
+    uint32_t* const anHeadOf = anFirst;
     size_t nRunMerged = 0;
     if (!bWalkWeldRuns(
             oProgress, nPositions, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
@@ -323,7 +404,6 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     const uint32_t nHeads = uint32_t(aVertices.size());
     if (oProgress.bAbort())
         return true;
-    aRecords.reset();
 
     // The triangles made in order, each in its place (their room is reserved): every corner
     // takes its position's head; triangles whose corners meet are deleted (their key the
