@@ -240,131 +240,132 @@ bool bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32
     { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
     bool bFinite = true;
     oProgress.BeginStep(0);
-    const bool bHashed =
-        bForEachChunk(oProgress, nFacets, nChunkCount(n),
-                      [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-                      {
-                          // The state in locals: the stores through the arrays could otherwise change it, as
-                          // far as the compiler knows, and each corner would read it again.
-                          SRecent* const aRecentHere = aRecent.get();
-                          uint32_t* const anNumbers = anNumberOf;
-                          SPositionRecord* aRecordsHere = aRecords;
-                          uint32_t* anFirstHere = anFirst;
-                          uint32_t* anSlots = anTable;
-                          int nShift = 64 - nBits;
-                          size_t nSlotMask = nMask;
-                          uint32_t nClaimed = nPositions;
-                          bool bFiniteHere = true;
-                          // Corner i, of key anKey and hash nHash, takes its position's number.
-                          const auto Take = [&](size_t i, const uint32_t* anKey, uint64_t nHash)
-                              __attribute__((always_inline))
-                          {
-                              SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
-                              if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
-                              {
-                                  anNumbers[i] = oRecent.nNumber;
-                                  return;
-                              }
-                              size_t s = size_t(nHash >> nShift);
-                              uint32_t nNumber;
-                              for (;; s = (s + 1) & nSlotMask)
-                              {
-                                  const uint32_t nHeld = anSlots[s];
-                                  if (nHeld == 0)
-                                  {
-                                      nNumber = nClaimed++;
-                                      anSlots[s] = nNumber + 1;
-                                      SPositionRecord& o = aRecordsHere[nNumber];
-                                      std::copy_n(anKey, 3, o.anKey);
-                                      o.nIndex = nNumber;
-                                      anFirstHere[nNumber] = uint32_t(i);
-                                      // Every position is claimed once, so that a coordinate not finite
-                                      // anywhere shows in the claim of its position.
-                                      bFiniteHere = bFiniteKey(o) && bFiniteHere;
-                                      if (nClaimed >= nRoom)
-                                      {
-                                          nPositions = nClaimed;
-                                          MakeTable(2 * nRoom);
-                                          anSlots = anTable;
-                                          aRecordsHere = aRecords;
-                                          anFirstHere = anFirst;
-                                          nShift = 64 - nBits;
-                                          nSlotMask = nMask;
-                                      }
-                                      break;
-                                  }
-                                  if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
-                                  {
-                                      nNumber = nHeld - 1;
-                                      break;
-                                  }
-                              }
-                              std::copy_n(anKey, 3, oRecent.anKey);
-                              oRecent.nNumber = nNumber;
-                              anNumbers[i] = nNumber;
-                          };
-                          struct SAhead
-                          {
-                              uint32_t anKey[3];
-                              uint64_t nHash;
-                          };
-                          const auto oAheadOf = [&](size_t g, size_t k) __attribute__((always_inline))
-                          {
-                              const TY3Vector<float> v = oVertices.vecCorner(g, k);
-                              SAhead o{{nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, 0};
-                              o.nHash = nKeyHash(o.anKey);
-                              return o;
-                          };
-                          if (sizeof(uint32_t) * (nSlotMask + 1) <= nCachedBytes)
-                          {
-                              // A table in the cache: key and hash where the corner takes its number.
-                              for (size_t g = nBegin; g < nEnd; ++g)
-                              {
-                                  if (fnStop(g))
-                                      break;
+    const auto HashChunk = [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+    {
+        // The state in locals: the stores through the arrays could otherwise change it, as
+        // far as the compiler knows, and each corner would read it again.
+        SRecent* const aRecentHere = aRecent.get();
+        uint32_t* const anNumbers = anNumberOf;
+        SPositionRecord* aRecordsHere = aRecords;
+        uint32_t* anFirstHere = anFirst;
+        uint32_t* anSlots = anTable;
+        int nShift = 64 - nBits;
+        size_t nSlotMask = nMask;
+        uint32_t nClaimed = nPositions;
+        bool bFiniteHere = true;
+        // Corner i, of key anKey and hash nHash, takes its position's number.
+        const auto Take = [&](size_t i, const uint32_t* anKey, uint64_t nHash) __attribute__((always_inline))
+        {
+            SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
+            if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
+            {
+                anNumbers[i] = oRecent.nNumber;
+                return;
+            }
+            size_t s = size_t(nHash >> nShift);
+            uint32_t nNumber;
+            for (;; s = (s + 1) & nSlotMask)
+            {
+                const uint32_t nHeld = anSlots[s];
+                if (nHeld == 0)
+                {
+                    nNumber = nClaimed++;
+                    anSlots[s] = nNumber + 1;
+                    SPositionRecord& o = aRecordsHere[nNumber];
+                    std::copy_n(anKey, 3, o.anKey);
+                    o.nIndex = nNumber;
+                    anFirstHere[nNumber] = uint32_t(i);
+                    // Every position is claimed once, so that a coordinate not finite
+                    // anywhere shows in the claim of its position.
+                    bFiniteHere = bFiniteKey(o) && bFiniteHere;
+                    if (nClaimed >= nRoom)
+                    {
+                        nPositions = nClaimed;
+                        MakeTable(2 * nRoom);
+                        anSlots = anTable;
+                        aRecordsHere = aRecords;
+                        anFirstHere = anFirst;
+                        nShift = 64 - nBits;
+                        nSlotMask = nMask;
+                    }
+                    break;
+                }
+                if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
+                {
+                    nNumber = nHeld - 1;
+                    break;
+                }
+            }
+            std::copy_n(anKey, 3, oRecent.anKey);
+            oRecent.nNumber = nNumber;
+            anNumbers[i] = nNumber;
+        };
+        struct SAhead
+        {
+            uint32_t anKey[3];
+            uint64_t nHash;
+        };
+        const auto oAheadOf = [&](size_t g, size_t k) __attribute__((always_inline))
+        {
+            const TY3Vector<float> v = oVertices.vecCorner(g, k);
+            SAhead o{{nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, 0};
+            o.nHash = nKeyHash(o.anKey);
+            return o;
+        };
+        // A table of one number per slot, a fifth of whose slots a closed mesh's corners
+        // reach at random, still gains nothing from the ring at twice the size of the
+        // tables the shared pass reads directly.
+        if (sizeof(uint32_t) * (nSlotMask + 1) <= 2 * nCachedBytes)
+        {
+            // A table in the cache: key and hash where the corner takes its number.
+            for (size_t g = nBegin; g < nEnd; ++g)
+            {
+                if (fnStop(g))
+                    break;
 #pragma GCC unroll 3
-                                  for (size_t k = 0; k < 3; ++k)
-                                  {
-                                      const SAhead o = oAheadOf(g, k);
-                                      Take(3 * g + k, o.anKey, o.nHash);
-                                  }
-                              }
-                          }
-                          else
-                          {
-                              // Keys and hashes are taken some facets ahead, where the table's slot is
-                              // fetched, and kept in a ring twice as long.
-                              constexpr size_t nAhead = 16;
-                              SAhead aoRing[2 * nAhead][3];
-                              const auto LookAhead = [&](size_t g) __attribute__((always_inline))
-                              {
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const SAhead o = oAheadOf(g, k);
+                    Take(3 * g + k, o.anKey, o.nHash);
+                }
+            }
+        }
+        else
+        {
+            // Keys and hashes are taken some facets ahead, where the table's slot is
+            // fetched, and kept in a ring twice as long.
+            constexpr size_t nAhead = 16;
+            SAhead aoRing[2 * nAhead][3];
+            const auto LookAhead = [&](size_t g) __attribute__((always_inline))
+            {
 #pragma GCC unroll 3
-                                  for (size_t k = 0; k < 3; ++k)
-                                  {
-                                      SAhead& o = aoRing[g % (2 * nAhead)][k];
-                                      o = oAheadOf(g, k);
-                                      __builtin_prefetch(&anSlots[o.nHash >> nShift]);
-                                  }
-                              };
-                              for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
-                                  LookAhead(g);
-                              for (size_t g = nBegin; g < nEnd; ++g)
-                              {
-                                  if (fnStop(g))
-                                      break;
-                                  if (g + nAhead < nEnd)
-                                      LookAhead(g + nAhead);
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    SAhead& o = aoRing[g % (2 * nAhead)][k];
+                    o = oAheadOf(g, k);
+                    __builtin_prefetch(&anSlots[o.nHash >> nShift]);
+                }
+            };
+            for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
+                LookAhead(g);
+            for (size_t g = nBegin; g < nEnd; ++g)
+            {
+                if (fnStop(g))
+                    break;
+                if (g + nAhead < nEnd)
+                    LookAhead(g + nAhead);
 #pragma GCC unroll 3
-                                  for (size_t k = 0; k < 3; ++k)
-                                  {
-                                      const SAhead& o = aoRing[g % (2 * nAhead)][k];
-                                      Take(3 * g + k, o.anKey, o.nHash);
-                                  }
-                              }
-                          }
-                          nPositions = nClaimed;
-                          bFinite = bFinite && bFiniteHere;
-                      });
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const SAhead& o = aoRing[g % (2 * nAhead)][k];
+                    Take(3 * g + k, o.anKey, o.nHash);
+                }
+            }
+        }
+        nPositions = nClaimed;
+        bFinite = bFinite && bFiniteHere;
+    };
+    const bool bHashed = bForEachChunk(oProgress, nFacets, nChunkCount(n), HashChunk);
     if (!bFinite)
         return false;
     if (!bHashed)
