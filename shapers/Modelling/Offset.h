@@ -69,6 +69,8 @@ protected:
     virtual int iGetDistanceForSlice(int z) const;
     // Fills m_abPartialGrains for oInput.
     void FindPartialGrains(const CDensityField& oInput);
+    // Sets m_iLiveLimit and m_iReach for a sweep over the layers [zFirst, zEnd).
+    void SetLiveLimitAndReach(int zFirst, int zEnd);
 
     // A value lives above this limit (grow) or below it (shrink).
     int m_iLiveLimit = 0;

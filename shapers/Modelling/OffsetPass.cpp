@@ -808,10 +808,8 @@ void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
     m_anPartialRunStart[nRows] = m_aPartialGrainRuns.size();
 }
 
-bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
-                          bool bUpward, IYActionProgress* poProgress, float fProgress)
+void COffsetSweep::SetLiveLimitAndReach(int zFirst, int zEnd)
 {
-    m_bReplaceStore = bUpward;
     // The largest distance of the sweep bounds what can still change a stored density.
     int64_t nDistance = std::abs(int64_t(m_iDistance));
     for (int z = zFirst; z < zEnd; ++z)
@@ -820,6 +818,13 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     m_iLiveLimit = m_iFar < 0 ? int(-nDistance) : int(65535 + nDistance);
     // A value rises from at most 65534 and loses at least one axis step per voxel it travels.
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
+}
+
+bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
+                          bool bUpward, IYActionProgress* poProgress, float fProgress)
+{
+    m_bReplaceStore = bUpward;
+    SetLiveLimitAndReach(zFirst, zEnd);
     const TYIntegerBox<int> oWindow = oInput.oDataWindow();
     const int nRows = oWindow.vecMax.y - oWindow.vecMin.y;
     if (zEnd <= zFirst || nRows <= 0)
