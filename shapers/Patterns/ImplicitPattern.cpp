@@ -581,18 +581,29 @@ void CImplicitPattern::WriteGrainDensities(const SGrainRun& r, const TDensity* p
 {
     const float k = m_fMeanWaveNumber;
     const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
+    // A row of 16 voxels at a time, with its wall thicknesses and sources laid out along x:
+    // the row's loop then makes no choice per voxel.
+    std::array<TDensity, 16> atConstant;
+    atConstant.fill(tSourceConstant);
+    std::array<float, 16> afWallRow = r.afWall;
     for (size_t z = 0; z < 16; ++z)
         for (size_t y = 0; y < 16; ++y)
+        {
+            if (r.nWallAxis != 0)
+                afWallRow.fill(r.afWall[r.nWallAxis == 1 ? y : z]);
+            const size_t i0 = 16 * y + 256 * z;
+            const float* __restrict pfLevel = r.afLevel.data() + i0;
+            const float* __restrict pfFactor = r.afFactor.data() + i0;
+            const TDensity* __restrict ptRowSource = ptSource ? ptSource + i0 : atConstant.data();
+            TDensity* __restrict ptRowOut = ptOut + i0;
             for (size_t x = 0; x < 16; ++x)
             {
-                const size_t ai[3] = {x, y, z};
-                const size_t i = x + 16 * y + 256 * z;
-                const TDensity tSource = ptSource ? ptSource[i] : tSourceConstant;
-                const TDensity tPattern = tDensityOfLevel(
-                    r.afLevel[i], r.afFactor[i], r.afWall[ai[r.nWallAxis]], k, dDiagonal, dDensityPerUnit);
+                const TDensity tPattern =
+                    tDensityOfLevel(pfLevel[x], pfFactor[x], afWallRow[x], k, dDiagonal, dDensityPerUnit);
                 // An empty voxel stays empty whatever the pattern.
-                ptOut[i] = tSource == 0 ? 0 : std::min(tPattern, tSource);
+                ptRowOut[x] = ptRowSource[x] == 0 ? TDensity(0) : std::min(tPattern, ptRowSource[x]);
             }
+        }
 }
 
 void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,

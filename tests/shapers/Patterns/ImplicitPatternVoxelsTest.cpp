@@ -105,6 +105,22 @@ TEST(ImplicitPatternVoxels, EveryKindAndLayoutKeepsItsVoxels)
              o.SetWallThicknessModulation(oRamp);
          },
          0x5a462fb000abefdeull},
+        // Walls varying along x and along z: the grain's rows take their thickness per voxel or
+        // per row.
+        {"ModulatedWallsAlongX",
+         [&](CImplicitPattern& o)
+         {
+             Kind(o, ETPMSPattern::SchwarzD);
+             o.SetWallThicknessModulation({EDirection::X, 1.8f, 0.2f, 0.7f});
+         },
+         0x3a79db09d877debull},
+        {"ModulatedWallsAlongZ",
+         [&](CImplicitPattern& o)
+         {
+             Kind(o, ETPMSPattern::Gyroid);
+             o.SetWallThicknessModulation({EDirection::Z, 1.8f, 0.2f, 0.7f});
+         },
+         0x7fbe2329a71b5b19ull},
         {"Transition",
          [](CImplicitPattern& o)
          {
