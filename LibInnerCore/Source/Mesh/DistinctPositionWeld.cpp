@@ -151,10 +151,9 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // batches are small beside it, and the table never fills.
     constexpr size_t nClaimBatch = 1024;
     const size_t nFirstRoom = 8 * nChunks * nClaimBatch <= n / 3 ? n / 3 : size_t(n);
-    const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
     static_assert(sizeof(CVertex) >= 4 * sizeof(uint32_t), "three slots and a vertex's slot per vertex fit");
-    auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
-    uint32_t* const anSlotOf = reinterpret_cast<uint32_t*>(abWorking.get());
+    CWorkingBlock oWorking(sizeof(CVertex) * size_t(n));
+    uint32_t* const anSlotOf = reinterpret_cast<uint32_t*>(oWorking.pStart());
     uint32_t* const anSlot = anSlotOf + n;
     int nSlotBits = 0;
     size_t nSlots = 0, nRoom = 0;
@@ -169,23 +168,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     };
     // The working arrays below take the rest of the block while it lasts, so that the
     // split finds their pages mapped; fresh memory beyond that.
-    std::byte* pFree = nullptr;
-    std::vector<std::unique_ptr<std::byte[]>> aabFresh;
-    const auto pTake = [&](size_t nBytes) -> std::byte*
-    {
-        // Whole cache lines, so that no two arrays share one.
-        constexpr size_t nLine = 64;
-        nBytes = (nBytes + nLine - 1) / nLine * nLine;
-        const size_t nAt =
-            std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
-        if (nWorkingBytes - nAt >= nBytes)
-        {
-            pFree = abWorking.get() + nAt + nBytes;
-            return abWorking.get() + nAt;
-        }
-        aabFresh.push_back(aFreshArray<std::byte>(nBytes));
-        return aabFresh.back().get();
-    };
+    const auto pTake = [&](size_t nBytes) { return oWorking.pTake(nBytes); };
 
     // Every vertex finds or claims the slot of its position; the lowest vertex of a position
     // ends in the slot whatever the threads' order, and each chunk lists the positions whose
@@ -357,7 +340,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         for (std::vector<SPositionRecord>& ao : aaoClaimed)
             std::vector<SPositionRecord>().swap(ao);
     }
-    pFree = reinterpret_cast<std::byte*>(anSlot + nSlots);
+    oWorking.TakeFrom(reinterpret_cast<std::byte*>(anSlot + nSlots));
     if (bNotFinite.load(std::memory_order_relaxed))
         return false;
     if (!bHashed)
@@ -569,8 +552,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     uint32_t nDeleted = 0;
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
-    // The split that follows in an import needs less than this, and finds it mapped.
-    oMesh.oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    oWorking.HandTo(oMesh);
     oResult = {n - nHeads, nDeleted};
     return true;
 }

@@ -35,26 +35,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // corner's position number at its start, then the table, the positions' arrays and the
     // sort's scratch while they fit, so that the split finds their pages mapped; fresh memory
     // beyond that.
-    const size_t nWorkingBytes = sizeof(CVertex) * size_t(n);
-    auto abWorking = aFreshArray<std::byte>(nWorkingBytes);
-    uint32_t* const anNumberOf = reinterpret_cast<uint32_t*>(abWorking.get());
-    std::byte* pFree = reinterpret_cast<std::byte*>(anNumberOf + n);
-    std::vector<std::unique_ptr<std::byte[]>> aabFresh;
-    const auto pTake = [&](size_t nBytes) -> std::byte*
-    {
-        // Whole cache lines, so that no two arrays share one.
-        constexpr size_t nLine = 64;
-        nBytes = (nBytes + nLine - 1) / nLine * nLine;
-        const size_t nAt =
-            std::min((size_t(pFree - abWorking.get()) + nLine - 1) / nLine * nLine, nWorkingBytes);
-        if (nWorkingBytes - nAt >= nBytes)
-        {
-            pFree = abWorking.get() + nAt + nBytes;
-            return abWorking.get() + nAt;
-        }
-        aabFresh.push_back(aFreshArray<std::byte>(nBytes));
-        return aabFresh.back().get();
-    };
+    CWorkingBlock oWorking(sizeof(CVertex) * size_t(n));
+    uint32_t* const anNumberOf = reinterpret_cast<uint32_t*>(oWorking.pStart());
+    oWorking.TakeFrom(reinterpret_cast<std::byte*>(anNumberOf + n));
+    const auto pTake = [&](size_t nBytes) { return oWorking.pTake(nBytes); };
     // Per position, room for as many as the table has: its key and number (the sort's
     // record), and its first corner until the walk gives it the new place of its head.
     SPositionRecord* aRecords = nullptr;
@@ -323,8 +307,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     };
     const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
                                                                               : nMakeAll(std::false_type{});
-    // The split that follows in an import needs less than this, and finds it mapped.
-    oMesh.oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    oWorking.HandTo(oMesh);
     oResult = {n - nHeads, nDeleted};
     return true;
 }

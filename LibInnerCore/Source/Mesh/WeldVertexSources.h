@@ -7,10 +7,13 @@
 #include "Mesh/MeshIOData.h"
 #include "MeshSteps.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace Kv::PositionWeld
 {
@@ -89,6 +92,44 @@ struct SImageVertices
             return oVertex(i);
         return CMeshIOData::CVertex(vecPositionOf(o), uint32_t(i));
     }
+};
+
+// The working block of a weld, as large as the vertices, handed to the split afterwards:
+// its owner keeps what it likes at its start, and the arrays taken after it come from the
+// rest of the block while they fit (so that the split finds their pages mapped) and from
+// fresh memory beyond that.
+class CWorkingBlock
+{
+public:
+    explicit CWorkingBlock(size_t nBytes)
+        : m_ab(aFreshArray<std::byte>(nBytes)), m_nBytes(nBytes), m_pFree(m_ab.get() + nBytes)
+    {
+    }
+    std::byte* pStart() const { return m_ab.get(); }
+    // Arrays are taken past p from now on (none before the first call).
+    void TakeFrom(std::byte* p) { m_pFree = p; }
+    std::byte* pTake(size_t nBytes)
+    {
+        // Whole cache lines, so that no two arrays share one.
+        constexpr size_t nLine = 64;
+        nBytes = (nBytes + nLine - 1) / nLine * nLine;
+        const size_t nAt = std::min((size_t(m_pFree - m_ab.get()) + nLine - 1) / nLine * nLine, m_nBytes);
+        if (m_nBytes - nAt >= nBytes)
+        {
+            m_pFree = m_ab.get() + nAt + nBytes;
+            return m_ab.get() + nAt;
+        }
+        m_aabFresh.push_back(aFreshArray<std::byte>(nBytes));
+        return m_aabFresh.back().get();
+    }
+    // The split that follows in an import needs less than the block, and finds it mapped.
+    void HandTo(CMeshIOData& oMesh) { oMesh.oSpareMemory.Keep(std::move(m_ab), m_nBytes); }
+
+private:
+    std::unique_ptr<std::byte[]> m_ab;
+    size_t m_nBytes;
+    std::byte* m_pFree;
+    std::vector<std::unique_ptr<std::byte[]>> m_aabFresh;
 };
 
 // The weld of an image alone on a pool worker (ImageWeldOnWorker.cpp): the shared weld's
