@@ -87,28 +87,44 @@ std::shared_ptr<CDensityField> poSample()
     return po;
 }
 
-} // namespace
-
-TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
+// The repaired copy of oSource against the plain pass in scan order, over the bounding box and
+// a voxel around it: the voxels that differ from the plain pass, and those the repair changed.
+struct SRepairDifferences
 {
-    const auto poSource = poSample();
-    const auto poRepaired = poSource->poFixedGradientsCopy();
-    ASSERT_TRUE(poRepaired);
-    CDensityField oReference(*poSource);
-    ReferenceSweep(*poSource, oReference, 1);
-    ReferenceSweep(*poSource, oReference, -1);
-
-    TYIntegerBox<int> oBox = poSource->oBoundingBox();
-    ASSERT_GT(oBox.vecMax.x - oBox.vecMin.x, 40);
-    int nBad = 0, nChanged = 0;
+    int nBad = -1, nChanged = 0;
+};
+SRepairDifferences oRepairAgainstPlainPass(const CDensityField& oSource)
+{
+    SRepairDifferences o;
+    const auto poRepaired = oSource.poFixedGradientsCopy();
+    if (!poRepaired)
+    {
+        ADD_FAILURE() << "no repaired copy";
+        return o;
+    }
+    CDensityField oReference(oSource);
+    ReferenceSweep(oSource, oReference, 1);
+    ReferenceSweep(oSource, oReference, -1);
+    const TYIntegerBox<int> oBox = oSource.oBoundingBox();
+    o.nBad = 0;
     for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
         for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
             for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
             {
                 const unsigned short t = poRepaired->tGetValue({x, y, z});
-                nBad += t != oReference.tGetValue({x, y, z});
-                nChanged += t != poSource->tGetValue({x, y, z});
+                o.nBad += t != oReference.tGetValue({x, y, z});
+                o.nChanged += t != oSource.tGetValue({x, y, z});
             }
+    return o;
+}
+
+} // namespace
+
+TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
+{
+    const auto poSource = poSample();
+    ASSERT_GT(poSource->oBoundingBox().vecMax.x - poSource->oBoundingBox().vecMin.x, 40);
+    const auto [nBad, nChanged] = oRepairAgainstPlainPass(*poSource);
     EXPECT_EQ(nBad, 0);
     EXPECT_GT(nChanged, 10000); // the repair did rescale the ramps
 }
@@ -177,21 +193,7 @@ TEST(GradientRepair, ConstantGrainsNextToOtherValuesAsOnePassInScanOrder)
                 }
         oSource.Simplify(nullptr, false);
         oSource.SetBorderValue(oCase.tBorder);
-        const auto poRepaired = oSource.poFixedGradientsCopy();
-        ASSERT_TRUE(poRepaired);
-        CDensityField oReference(oSource);
-        ReferenceSweep(oSource, oReference, 1);
-        ReferenceSweep(oSource, oReference, -1);
-        const TYIntegerBox<int> oBox = oSource.oBoundingBox();
-        int nBad = 0, nChanged = 0;
-        for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
-            for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
-                for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
-                {
-                    const unsigned short t = poRepaired->tGetValue({x, y, z});
-                    nBad += t != oReference.tGetValue({x, y, z});
-                    nChanged += t != oSource.tGetValue({x, y, z});
-                }
+        const auto [nBad, nChanged] = oRepairAgainstPlainPass(oSource);
         EXPECT_EQ(nBad, 0) << "border " << oCase.tBorder;
         EXPECT_GT(nChanged, 1000) << "border " << oCase.tBorder;
     }
