@@ -201,19 +201,7 @@ private:
                     bGrains = paGrains != nullptr;
                     if (bGrains)
                     {
-                        // A constant grain is read where its record keeps the constant (the
-                        // stamp guards it as it guards a block), so that the grain's values
-                        // and voxel mask are picked without a branch: whether a grain has a
-                        // block is as random as the positions read, and a mispredicted
-                        // branch would throw away the reads behind it.
-                        const CGrain& oGrain = paGrains[nGrainNumber(rx, ry, rz)];
-                        const uintptr_t nData =
-                            reinterpret_cast<uintptr_t>(FieldAccess::tPeek(oGrain.m_pData));
-                        const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
-                        m_ptData = reinterpret_cast<const T*>(
-                            (nData & nHasData) |
-                            (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData));
-                        m_nVoxelMask = (nGrainVoxels - 1) & uint32_t(nHasData);
+                        m_ptData = TGrid::ptGrainValues(paGrains[nGrainNumber(rx, ry, rz)], &m_nVoxelMask);
                         t = FieldAccess::tPeek(m_ptData[nVoxelNumber(rx, ry, rz) & m_nVoxelMask]);
                     }
                 }

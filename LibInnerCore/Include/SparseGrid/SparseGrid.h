@@ -274,18 +274,24 @@ protected:
                 *pt = tPeek(oBrick.m_oConstantGrain.m_tConstant);
             else
             {
-                // The value's address picked without a branch: whether a grain has a block
-                // is as random as the positions read, and a mispredicted branch would throw
-                // away the reads behind it.
-                const CGrain& oGrain = paGrains[nGrainNumber(x, y, z)];
-                const uintptr_t nData = reinterpret_cast<uintptr_t>(tPeek(oGrain.m_pData));
-                const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
-                const uintptr_t nValue = ((nData + sizeof(T) * nVoxelNumber(x, y, z)) & nHasData) |
-                                         (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData);
-                *pt = tPeek(*reinterpret_cast<const T*>(nValue));
+                uint32_t nVoxelMask;
+                const T* ptValues = ptGrainValues(paGrains[nGrainNumber(x, y, z)], &nVoxelMask);
+                *pt = tPeek(ptValues[nVoxelNumber(x, y, z) & nVoxelMask]);
             }
         }
         return oBrick.m_oLock.bUnchangedSince(oStamp);
+    }
+    // Where a grain's values are read, for a reader that a brick's stamp guards: its block, or
+    // its record's constant; *pnVoxelMask gets 4095 or 0 to match. Picked without a branch:
+    // whether a grain has a block is as random as the positions read, and a mispredicted
+    // branch would throw away the reads behind it.
+    static const T* ptGrainValues(const CGrain& oGrain, uint32_t* pnVoxelMask)
+    {
+        const uintptr_t nData = reinterpret_cast<uintptr_t>(FieldAccess::tPeek(oGrain.m_pData));
+        const uintptr_t nHasData = uintptr_t(0) - uintptr_t(nData != 0);
+        *pnVoxelMask = (nGrainVoxels - 1) & uint32_t(nHasData);
+        return reinterpret_cast<const T*>((nData & nHasData) |
+                                          (reinterpret_cast<uintptr_t>(&oGrain.m_tConstant) & ~nHasData));
     }
     // The value under the brick's read lock, once no writer without the lock is at work.
     static T tLockedRead(const CBrick& oBrick, const TY3IntVector<unsigned int>& vecLocal);

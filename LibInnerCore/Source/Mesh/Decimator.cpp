@@ -1168,32 +1168,28 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
             o.anPush.push_back(e);
         }
     };
+    // Both halves of edge e, or, where both end at one target, only the lower one: its entry
+    // alone is ever claimed (for a far side, a later change of its cost before the claims
+    // lists the edge again itself).
+    const auto ListEdge = [&](uint32_t e)
+    {
+        const uint32_t t = nTwin(e);
+        if (m_aEdgeStates[nPlain(e)].bTwinAlike)
+            List(std::min(e, t));
+        else
+        {
+            List(e);
+            List(t);
+        }
+    };
     VisitAround(nEdge,
                 [&](uint32_t g)
                 {
                     if (bDeleted(g))
                         return true;
                     UpdateCostAndTwin(g);
-                    const uint32_t g1 = nNext(g), tg = nTwin(g);
-                    // Where both halves of the spoke end at one target, only the lower one's
-                    // entry is ever claimed: the other is not listed at all.
-                    if (m_aEdgeStates[nPlain(g)].bTwinAlike)
-                        List(std::min(g, tg));
-                    else
-                    {
-                        List(g);
-                        List(tg);
-                    }
-                    // The same for the far side: the claim would refuse the higher half (a later
-                    // change of its cost before the claims lists the edge again itself).
-                    const uint32_t tg1 = nTwin(g1);
-                    if (m_aEdgeStates[nPlain(g1)].bTwinAlike)
-                        List(std::min(g1, tg1));
-                    else
-                    {
-                        List(g1);
-                        List(tg1);
-                    }
+                    ListEdge(g);
+                    ListEdge(nNext(g));
                     return true;
                 });
 }
