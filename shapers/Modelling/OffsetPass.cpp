@@ -480,6 +480,20 @@ SStripPlan oStripPlan(const CDensityField& oInput, int zFirst, int zEnd, int nRo
     return o;
 }
 
+// Waits for the workers' strips of a sweep, asking fnAbortAsked between short naps: the
+// workers' last strips usually end within one, so the sweep waits for them hardly longer than
+// the pool's own wait would.
+template <class FAbortAsked> void WaitForStrips(YThreadPool& oPool, const FAbortAsked& fnAbortAsked)
+{
+    if (!YThreadPool::bOnWorker())
+    {
+        const int iGroup = YThreadPool::iCurrentGroup();
+        while (oPool.nGroupPending(iGroup) > 0 && !fnAbortAsked())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    oPool.WaitForWork(false);
+}
+
 } // namespace
 
 // One strip of a sweep: the window rows it stores, its ring of slices over the rows it
@@ -889,15 +903,7 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     for (int k = 1; k < std::min(nStrips, nWorkers); ++k)
         poPool->AddWork(fnTask);
     fnTask();
-    if (!YThreadPool::bOnWorker())
-    {
-        // A short nap: the workers' last strips usually end within it, so the sweep waits for
-        // them hardly longer than the pool's own wait would.
-        const int iGroup = YThreadPool::iCurrentGroup();
-        while (poPool->nGroupPending(iGroup) > 0 && !fnAbortAsked())
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    poPool->WaitForWork(false);
+    WaitForStrips(*poPool, fnAbortAsked);
     fnAbortAsked();
     if (bNoMemory.load())
         return bOutOfMemory("Offset");
