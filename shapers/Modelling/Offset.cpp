@@ -1,5 +1,6 @@
 #include "Modelling/Offset.h"
 
+#include "DensityField/FieldTransforms.h"
 #include "Framework/OperandParameters.h"
 #include "Framework/Recipe.h"
 #include "Framework/ShaperRegistration.h"
@@ -95,10 +96,10 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     if (bKeepRaw)
         return poResult;
     poResult->Simplify(poProgress, true);
-    std::shared_ptr<CDensityField> poRepaired = poResult->poFixedGradientsCopy();
-    if (!poRepaired)
+    // The result is ours alone: repaired in place rather than through a copy.
+    if (!FieldTransforms::bFixGradients(*poResult))
         return bOutOfMemory("Offset"), nullptr;
-    return poRepaired;
+    return poResult;
 }
 
 bool COffset::bRun(const CCall& oCall, IYActionProgress* poProgress)

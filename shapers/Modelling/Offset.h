@@ -51,8 +51,8 @@ public:
                                                  IYActionProgress* poProgress, bool bKeepRaw);
 
     // One sweep over the layers [zFirst, zEnd), upward (replacing the input's values where
-    // the propagation reached) or downward (merging into the upward result), written into
-    // oResult. The window's rows are cut into y strips run as pool tasks, each with its own
+    // the propagation reached; oResult must hold the input's values there) or downward
+    // (merging into the upward result), written into oResult. The window's rows are cut into y strips run as pool tasks, each with its own
     // ring of slices over the rows it stores plus the rows whose values can reach them. The
     // caller's thread reports progress from fProgress on by half; false on abort and when
     // memory runs out ("Offset: Out of memory" then).

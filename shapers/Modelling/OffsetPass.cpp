@@ -540,8 +540,6 @@ public:
     {
         m_iSliceDistance = m_o.iGetDistanceForSlice(z);
         poIn = oInput.oGetSlice(z, std::move(poIn), false, 65536, &m_rcRead);
-        if (!poOut || !(poOut->m_rc == m_rcWindow))
-            poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
         PlanSlice(*poIn, z);
         // A sweep reads and writes only the bands of 16 rows whose rows hold runs, over the
         // columns the stores of the band's rows reach.
@@ -565,11 +563,21 @@ public:
                                        {m_rcWindow.vecMin.x + o.hi,
                                         m_rcWindow.vecMin.y + std::min(b + nStripRowUnit, m_iStore1)}));
         }
+        // Upward, the result's layer still holds the input's values on the strip's rows: the
+        // stores replace values of the input slice in place, and its bands go into the result
+        // unread. Each row's density is read by the passes before its store.
+        CZSlice* poStore = poIn.get();
+        if (!m_o.m_bReplaceStore)
+        {
+            if (!poOut || !(poOut->m_rc == m_rcWindow))
+                poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
+            for (const TYIntegerRect<int>& rc : m_arcBands)
+                poOut = oResult.oGetSlice(z, std::move(poOut), false, 65536, &rc);
+            poStore = poOut.get();
+        }
+        RunSlice(*poIn, *poStore);
         for (const TYIntegerRect<int>& rc : m_arcBands)
-            poOut = oResult.oGetSlice(z, std::move(poOut), false, 65536, &rc);
-        RunSlice(*poIn, *poOut);
-        for (const TYIntegerRect<int>& rc : m_arcBands)
-            if (!oResult.bSetSlice(z, *poOut, &rc))
+            if (!oResult.bSetSlice(z, *poStore, &rc))
                 return false;
         return true;
     }

@@ -36,5 +36,8 @@ std::shared_ptr<CDensityField> poHalfResolutionCopy(const CDensityField& oField)
 // A copy whose densities near the surface are rescaled so that one voxel step changes the
 // density by the profile's step, by a forward and a backward sweep; null when memory ran out.
 std::shared_ptr<CDensityField> poFixedGradientsCopy(const CDensityField& oField);
+// The same repair of the field in place, for a caller that owns the field and needs no copy;
+// false when memory ran out (the field may then be partly repaired).
+bool bFixGradients(CDensityField& oField);
 
 } // namespace Kv::FieldTransforms

@@ -596,20 +596,31 @@ private:
 std::atomic<uint64_t> s_nRepairs{0};
 } // namespace
 
+namespace
+{
+// The repair of oSource written into oTarget, which holds the same values (the source itself,
+// or a copy of it): the sweeps only read the source, and what they rescaled goes in once both
+// are done. False when memory ran out.
+bool bRepairInto(const CDensityField& oSource, CDensityField& oTarget)
+{
+    const TYIntegerBox<int> B = oSource.oBoundingBox();
+    if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
+        return true;
+    const CActiveGrains oActive(oSource);
+    CRowWrites oWrites(B);
+    const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
+    return CSweep(oSource, oWrites, 1, oActive, nRepair).bRun() &&
+           CSweep(oSource, oWrites, -1, oActive, nRepair).bRun() && oWrites.bWriteInto(oTarget);
+}
+} // namespace
+
 std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDensityField& oField)
 {
     std::shared_ptr<CDensityField> poCopy;
     try
     {
         poCopy = std::make_shared<CDensityField>(oField);
-        const TYIntegerBox<int> B = oField.oBoundingBox();
-        if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
-            return poCopy;
-        const CActiveGrains oActive(oField);
-        CRowWrites oWrites(B);
-        const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
-        if (!CSweep(oField, oWrites, 1, oActive, nRepair).bRun() ||
-            !CSweep(oField, oWrites, -1, oActive, nRepair).bRun() || !oWrites.bWriteInto(*poCopy))
+        if (!bRepairInto(oField, *poCopy))
             return nullptr;
     }
     catch (const std::bad_alloc&)
@@ -617,6 +628,24 @@ std::shared_ptr<CDensityField> FieldTransforms::poFixedGradientsCopy(const CDens
         return nullptr;
     }
     return poCopy;
+}
+
+bool FieldTransforms::bFixGradients(CDensityField& oField)
+{
+    try
+    {
+        if (!bRepairInto(oField, oField))
+            return false;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // As a copy made for the repair would hold: the count of voxels above half density is
+    // taken again by the next Simplify.
+    oField.m_nAboveHalfDensityVoxels = 0;
+    oField.m_bGradientsValid = true;
+    return true;
 }
 
 std::shared_ptr<CDensityField> CDensityField::poFixedGradientsCopy() const

@@ -1,8 +1,10 @@
 // The gradient repair against a plain pass in scan order that reads and writes voxel by
-// voxel: the rows it runs in parallel must give the same field, whatever the threads.
+// voxel: the rows it runs in parallel must give the same field, whatever the threads, and so
+// must the repair in place.
 
 #include "Concurrency/ThreadPool.h"
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldTransforms.h"
 #include "support/ScopedPoolWorkers.h"
 
 #include <gtest/gtest.h>
@@ -88,10 +90,11 @@ std::shared_ptr<CDensityField> poSample()
 }
 
 // The repaired copy of oSource against the plain pass in scan order, over the bounding box and
-// a voxel around it: the voxels that differ from the plain pass, and those the repair changed.
+// a voxel around it: the voxels that differ from the plain pass, those the repair changed, and
+// those of the repair in place of a copy of oSource that differ from the plain pass.
 struct SRepairDifferences
 {
-    int nBad = -1, nChanged = 0;
+    int nBad = -1, nChanged = 0, nBadInPlace = -1;
 };
 SRepairDifferences oRepairAgainstPlainPass(const CDensityField& oSource)
 {
@@ -102,11 +105,17 @@ SRepairDifferences oRepairAgainstPlainPass(const CDensityField& oSource)
         ADD_FAILURE() << "no repaired copy";
         return o;
     }
+    CDensityField oInPlace(oSource);
+    if (!FieldTransforms::bFixGradients(oInPlace))
+    {
+        ADD_FAILURE() << "no repair in place";
+        return o;
+    }
     CDensityField oReference(oSource);
     ReferenceSweep(oSource, oReference, 1);
     ReferenceSweep(oSource, oReference, -1);
     const TYIntegerBox<int> oBox = oSource.oBoundingBox();
-    o.nBad = 0;
+    o.nBad = o.nBadInPlace = 0;
     for (int z = oBox.vecMin.z - 1; z <= oBox.vecMax.z; ++z)
         for (int y = oBox.vecMin.y - 1; y <= oBox.vecMax.y; ++y)
             for (int x = oBox.vecMin.x - 1; x <= oBox.vecMax.x; ++x)
@@ -114,6 +123,7 @@ SRepairDifferences oRepairAgainstPlainPass(const CDensityField& oSource)
                 const unsigned short t = poRepaired->tGetValue({x, y, z});
                 o.nBad += t != oReference.tGetValue({x, y, z});
                 o.nChanged += t != oSource.tGetValue({x, y, z});
+                o.nBadInPlace += oInPlace.tGetValue({x, y, z}) != oReference.tGetValue({x, y, z});
             }
     return o;
 }
@@ -124,8 +134,9 @@ TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
 {
     const auto poSource = poSample();
     ASSERT_GT(poSource->oBoundingBox().vecMax.x - poSource->oBoundingBox().vecMin.x, 40);
-    const auto [nBad, nChanged] = oRepairAgainstPlainPass(*poSource);
+    const auto [nBad, nChanged, nBadInPlace] = oRepairAgainstPlainPass(*poSource);
     EXPECT_EQ(nBad, 0);
+    EXPECT_EQ(nBadInPlace, 0);
     EXPECT_GT(nChanged, 10000); // the repair did rescale the ramps
 }
 
@@ -193,8 +204,9 @@ TEST(GradientRepair, ConstantGrainsNextToOtherValuesAsOnePassInScanOrder)
                 }
         oSource.Simplify(nullptr, false);
         oSource.SetBorderValue(oCase.tBorder);
-        const auto [nBad, nChanged] = oRepairAgainstPlainPass(oSource);
+        const auto [nBad, nChanged, nBadInPlace] = oRepairAgainstPlainPass(oSource);
         EXPECT_EQ(nBad, 0) << "border " << oCase.tBorder;
+        EXPECT_EQ(nBadInPlace, 0) << "border " << oCase.tBorder;
         EXPECT_GT(nChanged, 1000) << "border " << oCase.tBorder;
     }
 }
