@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <utility>
 
 namespace Kv
 {
@@ -43,6 +44,15 @@ void FillRows(TDensity* pDst, int64_t nStride, int nRows, int nColumns, TDensity
 {
     for (int r = 0; r < nRows; ++r)
         YFastFill16(pDst + r * nStride, tValue, uint64_t(nColumns));
+}
+
+// The squares [first, end) of a brick's 16 along one axis, the brick starting at o, that meet
+// the voxels [lo, hi): a limited read or write steps over the others without testing them.
+std::pair<uint32_t, uint32_t> oSquaresMeeting(int o, int lo, int hi)
+{
+    const int64_t g0 = std::max<int64_t>(0, (int64_t(lo) - o) >> 4);
+    const int64_t g1 = std::min<int64_t>(16, ((int64_t(hi) - o - 1) >> 4) + 1);
+    return {uint32_t(g0), uint32_t(std::max(g0, g1))};
 }
 
 void JoinRect(TYIntegerRect<int>& rc, int x0, int y0, int x1, int y1)
@@ -203,6 +213,10 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
             const uint32_t bx = oPlace.vecCell.x, by = oPlace.vecCell.y;
             if (!fnMeets(int(bx * 256), int(by * 256), 256))
                 return;
+            const int xOrigin = m_oDataWindow.vecMin.x + int(bx * 256),
+                      yOrigin = m_oDataWindow.vecMin.y + int(by * 256);
+            const auto axSquares = oSquaresMeeting(xOrigin, rcRead.vecMin.x, rcRead.vecMax.x);
+            const auto aySquares = oSquaresMeeting(yOrigin, rcRead.vecMin.y, rcRead.vecMax.y);
             const CBrick& oBrick = m_paBricks[nBrickNumber(bx, by, nBrickZ)];
             CScopedReadLock oLock(oBrick.m_oLock);
             TDensity* pBrickOrigin = poSlice->m_ptValues + int64_t(by) * 256 * nStride + int64_t(bx) * 256;
@@ -211,12 +225,10 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                 const TDensity c = oBrick.tConstant();
                 if (prcVoxels)
                 {
-                    for (uint32_t gy = 0; gy < 16; ++gy)
-                        for (uint32_t gx = 0; gx < 16; ++gx)
+                    for (uint32_t gy = aySquares.first; gy < aySquares.second; ++gy)
+                        for (uint32_t gx = axSquares.first; gx < axSquares.second; ++gx)
                         {
                             const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
-                            if (!fnMeets(iPixelX, iPixelY, 16))
-                                continue;
                             YSimd::FillTileU16Strided(pBrickOrigin + int64_t(gy) * 16 * nStride +
                                                           int64_t(gx) * 16,
                                                       c, nStrideBytes);
@@ -231,12 +243,10 @@ std::shared_ptr<CDensityField::CZSlice> CDensityField::oGetSlice(int z, std::sha
                              int(by * 256 + 256));
                 return;
             }
-            for (uint32_t gy = 0; gy < 16; ++gy)
-                for (uint32_t gx = 0; gx < 16; ++gx)
+            for (uint32_t gy = aySquares.first; gy < aySquares.second; ++gy)
+                for (uint32_t gx = axSquares.first; gx < axSquares.second; ++gx)
                 {
                     const int iPixelX = int(bx * 256 + gx * 16), iPixelY = int(by * 256 + gy * 16);
-                    if (!fnMeets(iPixelX, iPixelY, 16))
-                        continue;
                     const CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
                     TDensity* pDst = pBrickOrigin + int64_t(gy) * 16 * nStride + int64_t(gx) * 16;
                     if (!oGrain.bHasData())
@@ -445,11 +455,11 @@ bool CDensityField::bSetSlice(int z, const CZSlice& oSlice, const TYIntegerRect<
                 return false;
             if (eBrick == EWrite::eSkip)
                 return true;
-            for (uint32_t gy = 0; gy < 16; ++gy)
-                for (uint32_t gx = 0; gx < 16; ++gx)
+            const auto axSquares = oSquaresMeeting(x0, rc.vecMin.x, rc.vecMax.x);
+            const auto aySquares = oSquaresMeeting(y0, rc.vecMin.y, rc.vecMax.y);
+            for (uint32_t gy = aySquares.first; gy < aySquares.second; ++gy)
+                for (uint32_t gx = axSquares.first; gx < axSquares.second; ++gx)
                 {
-                    if (!fnMeets(x0 + int(gx * 16), y0 + int(gy * 16), 16))
-                        continue;
                     oBrick.MarkChanged();
                     oBrick.InvalidateStatistics();
                     CGrain& oGrain = oBrick.oGrain(gx | (gy << 4) | (nGrainZ << 8));
