@@ -258,14 +258,21 @@ private:
             oCopy, oRows, GridWalk::ERun::eHere,
             [&](const GridWalk::SBrick& oPlace)
             {
+                // A sweep's writes of a row come in its order (x rising forward, falling
+                // backward): those in this brick are one stretch, found by halving.
+                const int xLo = w.x + int(256 * oPlace.vecCell.x), xHi = xLo + 256;
                 for (int z = z0; z < z1; ++z)
                     for (int y = y0; y < y1; ++y)
-                        for (const std::vector<TRowWrites>& a : m_aaRows)
-                            for (const auto& [x, t] : a[nIndex(y, z)])
+                        for (int i = 0; i < 2; ++i)
+                        {
+                            const TRowWrites& a = m_aaRows[i][nIndex(y, z)];
+                            auto fnBefore = [&](const std::pair<int, TDensity>& o)
+                            { return i == 0 ? o.first < xLo : o.first >= xHi; };
+                            auto it = std::partition_point(a.begin(), a.end(), fnBefore);
+                            for (; it != a.end() && (i == 0 ? it->first < xHi : it->first >= xLo); ++it)
                             {
+                                const auto [x, t] = *it;
                                 const uint32_t rx = uint32_t(x - w.x);
-                                if (rx >> 8 != oPlace.vecCell.x)
-                                    continue;
                                 const uint32_t nGrain =
                                     Grid::nGrainNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z));
                                 if ((oPlace.nBrick << 12 | nGrain) != nOpen)
@@ -277,6 +284,7 @@ private:
                                         Grid::nVoxelNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z)), t))
                                     return false;
                             }
+                        }
                 return true;
             });
     }
