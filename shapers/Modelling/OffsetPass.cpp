@@ -660,42 +660,50 @@ private:
         SeedRows(oInput, z);
 
         // The passes of a row cover what the seeded runs of the rows within the farthest reach
-        // R of a live value can reach. The union over the 2R + 1 rows around each row comes
-        // from blocks of that many rows: the window of a row is the rest of one block from its
-        // first row on and the start of the next one up to its last row, and both are kept as
-        // running unions.
-        const int R = m_o.m_iReach - 1, L = 2 * R + 1;
-        const int e0 = m_yFirst - R, nExtended = m_yLast - m_yFirst + 1 + 2 * R;
-        if (nExtended <= 2 * R)
+        // R of a live value can reach.
+        UniteWindows(
+            m_o.m_iReach - 1, [&](int y) -> const TRuns& { return m_aReach[size_t(y)]; },
+            [&](int y, const TRuns& a)
+            { WidenRuns(a, 0, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]); });
+    }
+
+    // The union of the runs fnRow(r) of the rows r within h of each row y the passes may cover,
+    // handed to fnOut(y, union). The unions come from blocks of 2h + 1 rows: the window of a row
+    // is the rest of one block from its first row on and the start of the next one up to its
+    // last row, and both are kept as running unions, three unions a row whatever h.
+    template <class FRow, class FOut> void UniteWindows(int h, const FRow& fnRow, const FOut& fnOut)
+    {
+        const int L = 2 * h + 1, e0 = m_yFirst - h, nExtended = m_yLast - m_yFirst + 1 + 2 * h;
+        if (nExtended <= 2 * h)
             return;
         m_aFromStart.resize(size_t(nExtended));
         m_aToEnd.resize(size_t(nExtended));
-        auto aSeedAt = [&](int e) -> const TRuns&
+        auto aRunsAt = [&](int e) -> const TRuns&
         {
             const int y = e0 + e;
-            return y < m_yFirst || y > m_yLast ? m_aNoRuns : m_aReach[size_t(y)];
+            return y < m_yFirst || y > m_yLast ? m_aNoRuns : fnRow(y);
         };
         for (int e = 0; e < nExtended; ++e)
             if (e % L == 0)
-                m_aFromStart[size_t(e)] = aSeedAt(e);
+                m_aFromStart[size_t(e)] = aRunsAt(e);
             else
-                UniteRuns(m_aFromStart[size_t(e - 1)], aSeedAt(e), m_aFromStart[size_t(e)]);
+                UniteRuns(m_aFromStart[size_t(e - 1)], aRunsAt(e), m_aFromStart[size_t(e)]);
         for (int e = nExtended - 1; e >= 0; --e)
             if (e % L == L - 1 || e == nExtended - 1)
-                m_aToEnd[size_t(e)] = aSeedAt(e);
+                m_aToEnd[size_t(e)] = aRunsAt(e);
             else
-                UniteRuns(m_aToEnd[size_t(e + 1)], aSeedAt(e), m_aToEnd[size_t(e)]);
+                UniteRuns(m_aToEnd[size_t(e + 1)], aRunsAt(e), m_aToEnd[size_t(e)]);
         for (int y = m_yFirst; y <= m_yLast; ++y)
         {
-            // The window [y - R, y + R] from extended row a on.
-            const int a = y - R - e0, b = a + L - 1;
+            // The window [y - h, y + h] from extended row a on.
+            const int a = y - h - e0, b = a + L - 1;
             const TRuns* pUnion = &m_aToEnd[size_t(a)];
             if (a % L != 0)
             {
                 UniteRuns(m_aToEnd[size_t(a)], m_aFromStart[size_t(b)], m_aUnion);
                 pUnion = &m_aUnion;
             }
-            WidenRuns(*pUnion, 0, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]);
+            fnOut(y, *pUnion);
         }
     }
 
@@ -735,24 +743,9 @@ private:
         // The live runs of the rows within two of each row, for the seeding of the next two
         // layers: once per slice instead of once per row of each of those layers.
         SRowSpans& oSpans = m_aoSpans[0];
-        for (int y = m_yFirst; y <= m_yLast; ++y)
-        {
-            TRuns& aNear = oSpans.aLiveNear[size_t(y)];
-            aNear.clear();
-            for (int r = std::max(m_yFirst, y - 2); r <= std::min(m_yLast, y + 2); ++r)
-            {
-                const TRuns& aLive = oSpans.aLive[size_t(r)];
-                if (aLive.empty())
-                    continue;
-                if (aNear.empty())
-                {
-                    aNear = aLive;
-                    continue;
-                }
-                UniteRuns(aNear, aLive, m_aUnion);
-                std::swap(aNear, m_aUnion);
-            }
-        }
+        UniteWindows(
+            2, [&](int y) -> const TRuns& { return oSpans.aLive[size_t(y)]; },
+            [&](int y, const TRuns& a) { oSpans.aLiveNear[size_t(y)] = a; });
 
         // The oldest slice is the next current one.
         std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);
@@ -773,9 +766,8 @@ private:
     // The current slice's seeded runs, the columns their live values reach and the runs the
     // passes cover, per row.
     std::vector<TRuns> m_aSeed, m_aReach, m_aPass;
-    // Running unions of the reached columns over blocks of 2R + 1 rows, R the farthest reach
-    // of a live value (from a block's start, to its end), indexed from R rows before the first
-    // row the passes may cover.
+    // Running unions over blocks of 2h + 1 rows (UniteWindows: from a block's start, to its
+    // end), indexed from h rows before the first row the passes may cover.
     std::vector<TRuns> m_aFromStart, m_aToEnd;
     // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
     TRuns m_aUnion, m_aBandColumns, m_aRowColumns;
