@@ -428,6 +428,21 @@ private:
                        *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
         // The copy's row (rescaled in place) and its rows before it in y and z.
         std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
+        // The copy's values over the runs this thread finished last (a run and the voxel on
+        // either side), by row: the runs of the rows before in y and z most often span the
+        // same columns, and then give the copy's rows behind without an overlay.
+        struct SFinishedRun
+        {
+            int x0 = 0, x1 = 0;
+            std::vector<TDensity> at;
+        };
+        struct SFinishedRow
+        {
+            uint64_t nKey = 0;
+            int y = 0, z = 0, n = 0;
+            std::array<SFinishedRun, 4> ao;
+        };
+        std::array<SFinishedRow, 16> aoFinished;
         // The voxels rescaled (x and value), kept with the row once it is done.
         TRowWrites aiWritten;
         // The row's runs of voxels the sweep may change.
@@ -553,11 +568,19 @@ private:
         // The copy's rows: the source's with what the sweeps rescaled there so far (this
         // sweep has not reached this row yet).
         r.atCopy.assign(r.atSource, r.atSource + nRow);
-        r.atCopyYBack.assign(r.atSourceYBack, r.atSourceYBack + nRow);
-        r.atCopyZBack.assign(r.atSourceZBack, r.atSourceZBack + nRow);
         m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
-        m_oWrites.Overlay(m_iSweep, y - m_iDir, z, iRowX0, nRow, r.atCopyYBack.data());
-        m_oWrites.Overlay(m_iSweep, y, z - m_iDir, iRowX0, nRow, r.atCopyZBack.data());
+        // A finished run of the same columns holds what the overlay would give: the voxels on
+        // either side of a run lie in no run of its row, so this sweep left them as they were.
+        auto ptBehind = [&](std::vector<TDensity>& at, const TDensity* atSource, int yBack, int zBack)
+        {
+            if (const TDensity* pt = ptFinished(r, yBack, zBack, x0, x1))
+                return pt;
+            at.assign(atSource, atSource + nRow);
+            m_oWrites.Overlay(m_iSweep, yBack, zBack, iRowX0, nRow, at.data());
+            return static_cast<const TDensity*>(at.data());
+        };
+        const TDensity* const atCopyYBack = ptBehind(r.atCopyYBack, r.atSourceYBack, y - m_iDir, z);
+        const TDensity* const atCopyZBack = ptBehind(r.atCopyZBack, r.atSourceZBack, y, z - m_iDir);
         const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
         for (int k = 0, x = xFirst; k < n; ++k, x += m_iDir)
         {
@@ -579,12 +602,46 @@ private:
                 continue;
             const size_t i = j + 1;
             const double dBase = nCode == 0   ? double(r.atCopy[i - m_iDir])
-                                 : nCode == 1 ? double(r.atCopyYBack[i])
-                                 : nCode == 2 ? double(r.atCopyZBack[i])
+                                 : nCode == 1 ? double(atCopyYBack[i])
+                                 : nCode == 2 ? double(atCopyZBack[i])
                                               : 32767.0;
             r.atCopy[i] = (TDensity)std::clamp(std::floor(r.adStep[j] + dBase + 0.5), 0.0, 65535.0);
             r.aiWritten.emplace_back(x, r.atCopy[i]);
         }
+        // The finished run for the rows after it (the rows behind were read above and are not
+        // this row's place).
+        SRows::SFinishedRow& o = r.aoFinished[nFinishedPlace(y, z)];
+        if (o.nKey != nFinishedKey() || o.y != y || o.z != z)
+        {
+            o.nKey = nFinishedKey();
+            o.y = y;
+            o.z = z;
+            o.n = 0;
+        }
+        if (o.n < int(o.ao.size()))
+        {
+            SRows::SFinishedRun& oRun = o.ao[size_t(o.n++)];
+            oRun.x0 = x0;
+            oRun.x1 = x1;
+            std::swap(oRun.at, r.atCopy);
+        }
+    }
+
+    // Rows one before another in y or z, within a block of 8 x 8 rows, never share a place.
+    static size_t nFinishedPlace(int y, int z) { return size_t((y & 7) | (z & 1) << 3); }
+    uint64_t nFinishedKey() const { return m_nRepair * 2 + uint64_t(m_iSweep) + 1; }
+
+    // The copy's values of the finished run [x0, x1) of the row (y, z), from one voxel before
+    // it; null when the calling thread did not finish such a run last in this sweep.
+    const TDensity* ptFinished(const SRows& r, int y, int z, int x0, int x1) const
+    {
+        const SRows::SFinishedRow& o = r.aoFinished[nFinishedPlace(y, z)];
+        if (o.nKey != nFinishedKey() || o.y != y || o.z != z)
+            return nullptr;
+        for (int i = 0; i < o.n; ++i)
+            if (o.ao[size_t(i)].x0 == x0 && o.ao[size_t(i)].x1 == x1)
+                return o.ao[size_t(i)].at.data();
+        return nullptr;
     }
 
     const CDensityField& m_oSource;
