@@ -16,8 +16,10 @@
 //
 // The sweeps read only the source. The voxels each row rescales are kept with the row, and a
 // row of the copy as a sweep would read it is the source's row with the rescaled voxels of
-// the sweeps laid over it; once both sweeps are done they go into the copy, each grain by one
-// task, so no thread waits on another's brick lock or reads a brick another one writes.
+// the sweeps laid over it (or, behind a run, the run of the same columns the thread finished
+// last); once both sweeps are done they go into the copy, each grain by one task, so no thread
+// waits on another's brick lock or reads a brick another one writes. The copy may be the
+// source itself (bFixGradients).
 //
 // A row reads five source rows, and the rows of a block read each other's: each thread keeps
 // the source rows it read last, by (y, z), grain by grain as runs need them, and reads a
