@@ -204,6 +204,10 @@ private:
         std::vector<SSphere> aSpheres;
         // The new triangle that took the last point; spheres are made only for points it misses.
         uint32_t nNearestNew = 0;
+        // The far corners (B) of the new triangles, four at a time: the x of four, their y,
+        // then their z; the last block padded with corners at infinity, which no point is near.
+        std::vector<float> afCornerBlocks;
+        uint32_t nCornerBlocks = 0;
         // Per point the distance bound checked (the old ends, then the remembered points of
         // o.apPointLists in order), the new triangle (its place in aNew) it lies within the
         // bound of: the triangle that answers for it once the collapse is made.
@@ -300,10 +304,16 @@ private:
         return vecOff.rLengthSqr() > fReach * fReach;
     }
     // A new triangle (its place in o.aNew) that the point lies closer than the bound to, or
-    // nUnset. Before the first point of an evaluation, o.aSpheres is emptied and
-    // o.nNearestNew is 0.
+    // nUnset. Before the first point of an evaluation, o.aSpheres is emptied, o.nNearestNew
+    // is 0 and o.afCornerBlocks holds the new triangles' far corners (GatherCornerBlocks).
     uint32_t nNearNewTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
                               SScratch& o) const;
+    void GatherCornerBlocks(SScratch& o) const;
+    // The first new triangle whose far corner lies closer than the bound to the point, or nUnset.
+    uint32_t nFirstNearCorner(const TY3Vector<float>& vecPoint, const SScratch& o) const;
+    // The rest of nNearNewTriangle, where no corner settles it: the closest points.
+    uint32_t nNearByClosestPoint(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
+                                 SScratch& o) const;
     // Whether (cost, h) is to be pushed: not if that very entry is known to wait in the heap
     // already (two equal entries would pop one after the other and the second would find
     // what the first left). Claims the entry, its key to *pnKey; safe side by side.

@@ -9,7 +9,11 @@
 #include "MeshSteps.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+
+#include <xmmintrin.h>
 
 namespace Kv
 {
@@ -51,19 +55,67 @@ CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3
 }
 
 
-uint32_t CMeshIOData::CDecimator::nNearNewTriangle(const TY3Vector<float>& vecPoint,
-                                                   const TY3Vector<float>& vecTarget, SScratch& oScratch) const
+void CMeshIOData::CDecimator::GatherCornerBlocks(SScratch& oScratch) const
 {
     const std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    const size_t nBlocks = (aNew.size() + 3) / 4;
+    std::vector<float>& af = oScratch.afCornerBlocks;
+    if (af.size() < 12 * nBlocks)
+        af.resize(12 * nBlocks);
+    oScratch.nCornerBlocks = uint32_t(nBlocks);
+    const size_t n = aNew.size();
+    for (size_t i = 0; i < 4 * nBlocks; ++i)
+    {
+        float* pBlock = af.data() + 12 * (i / 4) + i % 4;
+        constexpr float fFar = std::numeric_limits<float>::infinity();
+        const TY3Vector<float> vec = i < n ? vecPosition(aNew[i].nB) : TY3Vector<float>(fFar, fFar, fFar);
+        pBlock[0] = vec.x;
+        pBlock[4] = vec.y;
+        pBlock[8] = vec.z;
+    }
+}
+
+// Inline: called for every remembered point of every collapse tried.
+inline uint32_t CMeshIOData::CDecimator::nFirstNearCorner(const TY3Vector<float>& vecPoint,
+                                                          const SScratch& oScratch) const
+{
+    // Four corners at once, each lane the same operations in the same order as the squared
+    // distance of one (MeshSteps::fDistanceSquared), so that each answers as that would.
+    const __m128 x = _mm_set1_ps(vecPoint.x), y = _mm_set1_ps(vecPoint.y), z = _mm_set1_ps(vecPoint.z);
+    const __m128 vecBound = _mm_set1_ps(fMaxErrorSq);
+    const float* pBlock = oScratch.afCornerBlocks.data();
+    const size_t nBlocks = oScratch.nCornerBlocks;
+    for (size_t b = 0; b < nBlocks; ++b, pBlock += 12)
+    {
+        const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(pBlock));
+        const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(pBlock + 4));
+        const __m128 dz = _mm_sub_ps(z, _mm_loadu_ps(pBlock + 8));
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        if (const int nNear = _mm_movemask_ps(_mm_cmplt_ps(d, vecBound)); nNear != 0)
+            return uint32_t(4 * b) + uint32_t(std::countr_zero(unsigned(nNear)));
+    }
+    return nUnset;
+}
+
+inline uint32_t CMeshIOData::CDecimator::nNearNewTriangle(const TY3Vector<float>& vecPoint,
+                                                          const TY3Vector<float>& vecTarget,
+                                                          SScratch& oScratch) const
+{
     // A triangle is no farther from a point than its nearest corner: a corner within the
     // bound settles it without a closest-point search. The target is a corner of them all.
-    const uint32_t nFirst = oScratch.nNearestNew;
     if (MeshSteps::fDistanceSquared(vecPoint, vecTarget) < fMaxErrorSq)
-        return nFirst;
+        return oScratch.nNearestNew;
+    if (const uint32_t i = nFirstNearCorner(vecPoint, oScratch); i != nUnset)
+        return i;
+    return nNearByClosestPoint(vecPoint, vecTarget, oScratch);
+}
+
+uint32_t CMeshIOData::CDecimator::nNearByClosestPoint(const TY3Vector<float>& vecPoint,
+                                                      const TY3Vector<float>& vecTarget, SScratch& oScratch) const
+{
+    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    const uint32_t nFirst = oScratch.nNearestNew;
     const uint32_t n = uint32_t(aNew.size());
-    for (uint32_t i = 0; i < n; ++i)
-        if (MeshSteps::fDistanceSquared(vecPoint, vecPosition(aNew[i].nB)) < fMaxErrorSq)
-            return i;
     const auto bNear = [&](uint32_t i)
     {
         const SNewTriangle& o = aNew[i];
@@ -85,7 +137,8 @@ uint32_t CMeshIOData::CDecimator::nNearNewTriangle(const TY3Vector<float>& vecPo
     return nUnset;
 }
 
-TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
+// Inline: every cost update solves once or twice, and the sum it reads stays in registers.
+__attribute__((always_inline)) inline TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
                                                             const TY3Vector<float>& vecS, bool* pbSymmetric)
 {
     const double* q = oQ.ad;
@@ -113,7 +166,7 @@ TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, 
                             float(-(i02 * bx + i12 * by + i22 * bz) / det));
 }
 
-float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget)
+inline float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget)
 {
     const float fCost = float(oQ.dError(vecTarget));
     return fCost > 0.0f ? fCost : 0.0f;
@@ -142,82 +195,98 @@ int nTurnedSign(const TY3Vector<float>& n, const TY3Vector<float>& vecOld)
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScratch) const
 {
     std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    std::vector<const std::vector<TY3Vector<float>>*>& apPointLists = oScratch.apPointLists;
     aNew.clear();
-    oScratch.apPointLists.clear();
+    apPointLists.clear();
+    // The verdicts in locals, not in o: the stores into the lists might otherwise reach them,
+    // and each triangle would read them back from memory.
     // A pinned end counts as a feature: the collapse is never taken.
-    o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
+    bool bFeatureFound = m_abPinned[o.P] || m_abPinned[o.S];
     // A target that is not a finite position would spread into the mesh.
-    o.bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
-    o.fMinQuality = 1.0f;
-    const TY3Vector<float>& vecTarget = o.vecTarget;
+    bool bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
+    float fMinQuality = 1.0f;
+    const TY3Vector<float> vecTarget = o.vecTarget;
+    const uint32_t f0 = o.f0, f1 = o.f1;
+    const size_t nStepBound = 3 * m_aFaces.size();
     // Once the collapse is known to be forbidden, the rest of the walk cannot allow it again:
     // what a forbidden collapse found beyond that is never read.
-    const auto bForbidden = [&] { return o.bFeature || o.bFlip || !(1.0f - o.fMinQuality < fMaxShapeLoss); };
+    const auto bForbidden = [&] { return bFeatureFound || bFlip || !(1.0f - fMinQuality < fMaxShapeLoss); };
     for (const uint32_t nFirst : {o.h, o.t})
     {
         if (bForbidden())
-            return;
-        VisitAround(nFirst,
-                    [&](uint32_t g)
+            break;
+        // The walk of VisitAround, spelled out: each step reads its triangle's record once
+        // for the corners, the flags and the way on.
+        uint32_t g = nFirst;
+        for (size_t nSteps = 0; nSteps < nStepBound; ++nSteps)
+        {
+            const uint32_t f = nFace(g), j = g & 3;
+            const SFace& oFace = m_aFaces[f];
+            const uint32_t nFlags = oFace.nFlags;
+            const bool bRemoved = f == f0 || f == f1;
+            if ((nFirst == o.h || !bRemoved) && (nFlags & nFacePoints))
+                apPointLists.push_back(&m_aaPoints[f]);
+            if (g != nFirst && (nFlags >> j & 1))
+            {
+                bFeatureFound = true;
+                break;
+            }
+            if (!bRemoved)
+            {
+                const uint32_t nB = oFace.anVertex[j == 2 ? 0 : j + 1];
+                const uint32_t nC = oFace.anVertex[j == 0 ? 2 : j - 1];
+                const TY3Vector<float>& vecB = vecPosition(nB);
+                const TY3Vector<float>& vecC = vecPosition(nC);
+                const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
+                const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
+                // The square root of a float's square is above the smallest normal float
+                // exactly when the square is above 0.
+                const float fLengthSq = n.rLengthSqr();
+                TY3Vector<float> vecNormal = vecOldNormal;
+                if (!(fLengthSq > 0.0f))
+                {
+                    fMinQuality = 0.0f;
+                    bFlip = true;
+                }
+                else
+                {
+                    const float fEdgesSq =
+                        (vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() + (vecTarget - vecC).rLengthSqr();
+                    // Only whether the lowest quality reaches the bound is read: a triangle
+                    // clearly better than the bound leaves it as it is, told from the squares
+                    // without a root or a division.
+                    const float fLeft = fLengthSq * fQualityScale * fQualityScale;
+                    const float fRight = 4.0f * fEdgesSq * fEdgesSq;
+                    if (!(m_fGoodShapeSq > 0.0f && fLeft < 1e30f && fRight < 1e30f && fRight > 1e-30f &&
+                          fLeft > m_fGoodShapeSq * fRight))
                     {
-                        const uint32_t f = nFace(g);
-                        const bool bRemoved = f == o.f0 || f == o.f1;
-                        if ((nFirst == o.h || !bRemoved) && (m_aFaces[f].nFlags & nFacePoints))
-                            oScratch.apPointLists.push_back(&m_aaPoints[f]);
-                        if (g != nFirst && bFeature(g))
-                        {
-                            o.bFeature = true;
-                            return false;
-                        }
-                        if (bRemoved)
-                            return true;
-                        const uint32_t nB = nVertex(nNext(g));
-                        const uint32_t nC = nVertex(nNext(nNext(g)));
-                        const TY3Vector<float>& vecB = vecPosition(nB);
-                        const TY3Vector<float>& vecC = vecPosition(nC);
-                        const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
-                        const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
-                        // The square root of a float's square is above the smallest normal
-                        // float exactly when the square is above 0.
-                        const float fLengthSq = n.rLengthSqr();
-                        TY3Vector<float> vecNormal = vecOldNormal;
-                        if (!(fLengthSq > 0.0f))
-                        {
-                            o.fMinQuality = 0.0f;
-                            o.bFlip = true;
-                        }
-                        else
-                        {
-                            const float fEdgesSq = (vecC - vecB).rLengthSqr() +
-                                                   (vecB - vecTarget).rLengthSqr() +
-                                                   (vecTarget - vecC).rLengthSqr();
-                            // Only whether the lowest quality reaches the bound is read: a
-                            // triangle clearly better than the bound leaves it as it is, told
-                            // from the squares without a root or a division.
-                            const float fLeft = fLengthSq * fQualityScale * fQualityScale;
-                            const float fRight = 4.0f * fEdgesSq * fEdgesSq;
-                            if (!(m_fGoodShapeSq > 0.0f && fLeft < 1e30f && fRight < 1e30f &&
-                                  fRight > 1e-30f && fLeft > m_fGoodShapeSq * fRight))
-                            {
-                                const float fLength = std::sqrt(fLengthSq);
-                                const float fQuality = (fLength / 2.0f * fQualityScale) / fEdgesSq;
-                                o.fMinQuality = std::min(o.fMinQuality, fQuality);
-                            }
-                            // The unit normal is kept only where the normal loss reads it.
-                            const int nTurn = bKeepFeatures ? 0 : nTurnedSign(n, vecOldNormal);
-                            if (nTurn == 0)
-                            {
-                                vecNormal = n / std::sqrt(fLengthSq);
-                                if (vecNormal.rDot(vecOldNormal) <= 0.0f)
-                                    o.bFlip = true;
-                            }
-                            else if (nTurn > 0)
-                                o.bFlip = true;
-                        }
-                        aNew.push_back({f, nB, nC, vecNormal});
-                        return !bForbidden();
-                    });
+                        const float fLength = std::sqrt(fLengthSq);
+                        const float fQuality = (fLength / 2.0f * fQualityScale) / fEdgesSq;
+                        fMinQuality = std::min(fMinQuality, fQuality);
+                    }
+                    // The unit normal is kept only where the normal loss reads it.
+                    const int nTurn = bKeepFeatures ? 0 : nTurnedSign(n, vecOldNormal);
+                    if (nTurn == 0)
+                    {
+                        vecNormal = n / std::sqrt(fLengthSq);
+                        if (vecNormal.rDot(vecOldNormal) <= 0.0f)
+                            bFlip = true;
+                    }
+                    else if (nTurn > 0)
+                        bFlip = true;
+                }
+                aNew.push_back({f, nB, nC, vecNormal});
+                if (bForbidden())
+                    break;
+            }
+            g = nNext(oFace.anTwin[j]);
+            if (g == nFirst)
+                break;
+        }
     }
+    o.bFeature = bFeatureFound;
+    o.bFlip = bFlip;
+    o.fMinQuality = fMinQuality;
 }
 
 float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o, const SScratch& oScratch) const
@@ -282,6 +351,7 @@ bool CMeshIOData::CDecimator::bWithinBound(const SCollapse& o, SScratch& oScratc
     // in any order and those whose sphere the point is beyond are passed over.
     oScratch.aSpheres.clear();
     oScratch.nNearestNew = 0;
+    GatherCornerBlocks(oScratch);
     std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
     anPointNew.clear();
     const auto bTaken = [&](const TY3Vector<float>& vec)
