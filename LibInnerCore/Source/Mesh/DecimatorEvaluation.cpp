@@ -63,15 +63,20 @@ void CMeshIOData::CDecimator::GatherCornerBlocks(SScratch& oScratch) const
     if (af.size() < 12 * nBlocks)
         af.resize(12 * nBlocks);
     oScratch.nCornerBlocks = uint32_t(nBlocks);
-    const size_t n = aNew.size();
-    for (size_t i = 0; i < 4 * nBlocks; ++i)
+    if (nBlocks == 0)
+        return;
+    float* pLast = af.data() + 12 * (nBlocks - 1);
+    std::fill(pLast, pLast + 12, std::numeric_limits<float>::infinity());
+    float* pBlock = af.data();
+    for (size_t i = 0, n = aNew.size(); i < n; ++i)
     {
-        float* pBlock = af.data() + 12 * (i / 4) + i % 4;
-        constexpr float fFar = std::numeric_limits<float>::infinity();
-        const TY3Vector<float> vec = i < n ? vecPosition(aNew[i].nB) : TY3Vector<float>(fFar, fFar, fFar);
-        pBlock[0] = vec.x;
-        pBlock[4] = vec.y;
-        pBlock[8] = vec.z;
+        const TY3Vector<float>& vec = vecPosition(aNew[i].nB);
+        const size_t nLane = i & 3;
+        pBlock[nLane] = vec.x;
+        pBlock[nLane + 4] = vec.y;
+        pBlock[nLane + 8] = vec.z;
+        if (nLane == 3)
+            pBlock += 12;
     }
 }
 
@@ -376,14 +381,16 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
     // refilled: a point may go back to the triangle it came from.
     const std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
     std::vector<TY3Vector<float>>& aPoints = oScratch.aMovedPoints;
-    aPoints.clear();
-    aPoints.push_back(o.vecP);
-    aPoints.push_back(o.vecS);
+    // anPointNew has an entry per point, the ends first: the copy's room at once.
+    aPoints.resize(anPointNew.size());
+    TY3Vector<float>* pvecAt = aPoints.data();
+    *pvecAt++ = o.vecP;
+    *pvecAt++ = o.vecS;
     for (const std::vector<TY3Vector<float>>* pa : oScratch.apPointLists)
     {
         const uint32_t f = uint32_t(pa - m_aaPoints.data());
         std::vector<TY3Vector<float>>& a = m_aaPoints[f];
-        aPoints.insert(aPoints.end(), a.begin(), a.end());
+        pvecAt = std::copy(a.begin(), a.end(), pvecAt);
         m_aFaces[f].nFlags &= ~nFacePoints;
         a.clear();
         // The removed triangles' lists are not used again: their room serves other lists,
@@ -396,21 +403,25 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
                 std::vector<TY3Vector<float>>().swap(a);
         }
     }
-    for (size_t i = 0; i < aPoints.size(); ++i)
+    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    for (size_t i = m_abMoved[o.P] ? 1 : 0, n = aPoints.size(); i < n; ++i)
     {
-        if ((i == 0 && m_abMoved[o.P]) || (i == 1 && m_abMoved[o.S]))
+        if (i == 1 && m_abMoved[o.S])
             continue;
-        const uint32_t f = oScratch.aNew[anPointNew[i]].nTriangle;
+        const uint32_t f = aNew[anPointNew[i]].nTriangle;
         std::vector<TY3Vector<float>>& a = m_aaPoints[f];
-        if (a.capacity() == 0 && !oScratch.aSpareLists.empty())
-        {
-            a = std::move(oScratch.aSpareLists.back());
-            oScratch.aSpareLists.pop_back();
-        }
-        // Lists grow by a few points per collapse: room for several at once spares the
-        // first doublings' moves.
         if (a.size() == a.capacity())
-            a.reserve(std::max<size_t>(8, 2 * a.capacity()));
+        {
+            if (a.capacity() == 0 && !oScratch.aSpareLists.empty())
+            {
+                a = std::move(oScratch.aSpareLists.back());
+                oScratch.aSpareLists.pop_back();
+            }
+            // Lists grow by a few points per collapse: room for several at once spares the
+            // first doublings' moves.
+            if (a.size() == a.capacity())
+                a.reserve(std::max<size_t>(8, 2 * a.capacity()));
+        }
         a.push_back(aPoints[i]);
         m_aFaces[f].nFlags |= nFacePoints;
     }
