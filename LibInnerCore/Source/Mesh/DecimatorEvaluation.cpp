@@ -464,16 +464,49 @@ int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch&
     return nCollapsed;
 }
 
-void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
+// Scalar code: the compiler's pairing of these terms spent more on moving lanes about than
+// it saved.
+__attribute__((optimize("no-tree-slp-vectorize"))) void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
 {
     const uint32_t t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
+    SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+    SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
+    {
+        // Where the sum's minimum exists (nearly always), the steps of vecCollapseTarget and
+        // fCostAt on the sum's terms as they are added, term by term the same operations.
+        const double* qP = aQuadrics[P].ad;
+        const double* qS = aQuadrics[S].ad;
+        const double aa = qP[0] + qS[0], ab = qP[1] + qS[1], ac = qP[2] + qS[2];
+        const double bb = qP[3] + qS[3], bc = qP[4] + qS[4], cc = qP[5] + qS[5];
+        const double m = std::max({std::fabs(aa), std::fabs(bb), std::fabs(cc)});
+        const double i00 = bb * cc - bc * bc, i01 = ac * bc - ab * cc, i02 = ab * bc - ac * bb;
+        const double det = aa * i00 + ab * i01 + ac * i02;
+        if (!(m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m))
+        {
+            const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
+            const double bx = qP[6] + qS[6], by = qP[7] + qS[7], bz = qP[8] + qS[8];
+            const TY3Vector<float> vecTarget(float(-(i00 * bx + i01 * by + i02 * bz) / det),
+                                             float(-(i01 * bx + i11 * by + i12 * bz) / det),
+                                             float(-(i02 * bx + i12 * by + i22 * bz) / det));
+            const double x = vecTarget.x, y = vecTarget.y, z = vecTarget.z;
+            const double dd = qP[9] + qS[9];
+            const float fError = float((aa * x + ab * y + ac * z) * x + (ab * x + bb * y + bc * z) * y +
+                                       (ac * x + bc * y + cc * z) * z + 2.0 * (bx * x + by * y + bz * z) + dd);
+            const float fCost = fError > 0.0f ? fError : 0.0f;
+            oState.fCost = fCost;
+            oState.vecTarget = vecTarget;
+            oState.bTwinAlike = 1;
+            oTwinState.bTwinAlike = 1;
+            oTwinState.fCost = fCost;
+            oTwinState.vecTarget = vecTarget;
+            return;
+        }
+    }
     const SQuadric oQ = aQuadrics[P] + aQuadrics[S];
     bool bSymmetric = false;
     const TY3Vector<float> vecTarget = vecCollapseTarget(oQ, vecPosition(P), vecPosition(S), &bSymmetric);
     const float fCost = fCostAt(oQ, vecTarget);
-    SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-    SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
     oState.fCost = fCost;
     oState.vecTarget = vecTarget;
     oState.bTwinAlike = bSymmetric;
