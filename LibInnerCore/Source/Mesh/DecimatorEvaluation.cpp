@@ -381,8 +381,10 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
     // refilled: a point may go back to the triangle it came from.
     const std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
     std::vector<TY3Vector<float>>& aPoints = oScratch.aMovedPoints;
-    // anPointNew has an entry per point, the ends first: the copy's room at once.
-    aPoints.resize(anPointNew.size());
+    // anPointNew has an entry per point, the ends first: the copy's room at once, never
+    // shrunk (a shrink and regrowth would fill the room anew each time).
+    if (aPoints.size() < anPointNew.size())
+        aPoints.resize(anPointNew.size());
     TY3Vector<float>* pvecAt = aPoints.data();
     *pvecAt++ = o.vecP;
     *pvecAt++ = o.vecS;
@@ -404,7 +406,7 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
         }
     }
     const std::vector<SNewTriangle>& aNew = oScratch.aNew;
-    for (size_t i = m_abMoved[o.P] ? 1 : 0, n = aPoints.size(); i < n; ++i)
+    for (size_t i = m_abMoved[o.P] ? 1 : 0, n = anPointNew.size(); i < n; ++i)
     {
         if (i == 1 && m_abMoved[o.S])
             continue;
@@ -424,6 +426,15 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
         }
         a.push_back(aPoints[i]);
         m_aFaces[f].nFlags |= nFacePoints;
+    }
+    // A list emptied here that took no point back gives its room to those that will need it:
+    // the room stays with the lists in use, not with triangles that answer for nothing.
+    for (const std::vector<TY3Vector<float>>* pa : oScratch.apPointLists)
+    {
+        const uint32_t f = uint32_t(pa - m_aaPoints.data());
+        std::vector<TY3Vector<float>>& a = m_aaPoints[f];
+        if (a.empty() && a.capacity() != 0 && oScratch.aSpareLists.size() < SScratch::nSpareLists)
+            oScratch.aSpareLists.push_back(std::move(a));
     }
 }
 
