@@ -346,6 +346,9 @@ private:
     // remembered points of the triangles around them (o.apPointLists); sets bFeature, bFlip
     // and the lowest quality. Stops as soon as the collapse is forbidden.
     void CollectNewTriangles(SCollapse& oCollapse, SScratch& o) const;
+    // Its second half: bFlip and the lowest quality from the shapes of o.aNew (which must not
+    // be empty), and their unit normals where the normal loss reads them.
+    void ShapeNewTriangles(SCollapse& oCollapse, SScratch& o) const;
     // 1 - the lowest cosine between new neighbouring normals.
     float fNormalLoss(const SCollapse& oCollapse, const SScratch& o) const;
     // Whether the new surface lies within the bound of the old one: the target from the old

@@ -177,49 +177,26 @@ inline float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vecto
     return fCost > 0.0f ? fCost : 0.0f;
 }
 
-namespace
-{
-
-// Whether the unit normal n / |n| would meet vecOld at a cosine of at most 0, read from n
-// itself: 1 when it surely would, -1 when it surely would not, 0 where the sum is too close
-// to 0 (or too small, or not finite) for its sign to settle the rounded one. The rounding of
-// either sum is a few parts in 1e7 of the sum of the terms' magnitudes.
-int nTurnedSign(const TY3Vector<float>& n, const TY3Vector<float>& vecOld)
-{
-    const float fDot = n.rDot(vecOld);
-    const float fMagnitude =
-        std::fabs(n.x * vecOld.x) + std::fabs(n.y * vecOld.y) + std::fabs(n.z * vecOld.z);
-    if (!(fMagnitude > 1e-30f))
-        return 0;
-    const float fMargin = 1e-5f * fMagnitude;
-    return fDot > fMargin ? -1 : fDot < -fMargin ? 1 : 0;
-}
-
-} // namespace
-
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScratch) const
 {
     std::vector<SNewTriangle>& aNew = oScratch.aNew;
     std::vector<const std::vector<TY3Vector<float>>*>& apPointLists = oScratch.apPointLists;
     aNew.clear();
     apPointLists.clear();
-    // The verdicts in locals, not in o: the stores into the lists might otherwise reach them,
-    // and each triangle would read them back from memory.
     // A pinned end counts as a feature: the collapse is never taken.
-    bool bFeatureFound = m_abPinned[o.P] || m_abPinned[o.S];
+    o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
     // A target that is not a finite position would spread into the mesh.
-    bool bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
-    float fMinQuality = 1.0f;
-    const TY3Vector<float> vecTarget = o.vecTarget;
-    const uint32_t f0 = o.f0, f1 = o.f1;
+    o.bFlip = !std::isfinite(o.vecTarget.x) || !std::isfinite(o.vecTarget.y) || !std::isfinite(o.vecTarget.z);
+    o.fMinQuality = 1.0f;
+    if (o.bFeature || o.bFlip)
+        return;
+    // First the fans' triangles, then their shapes four at a time (ShapeNewTriangles). A
+    // forbidden collapse is refused whatever else is found, so the shapes of all are taken
+    // before any verdict is read: the verdicts are those of a walk that stops at the first.
+    const uint32_t h = o.h, f0 = o.f0, f1 = o.f1;
     const size_t nStepBound = 3 * m_aFaces.size();
-    // Once the collapse is known to be forbidden, the rest of the walk cannot allow it again:
-    // what a forbidden collapse found beyond that is never read.
-    const auto bForbidden = [&] { return bFeatureFound || bFlip || !(1.0f - fMinQuality < fMaxShapeLoss); };
-    for (const uint32_t nFirst : {o.h, o.t})
+    for (const uint32_t nFirst : {h, o.t})
     {
-        if (bForbidden())
-            break;
         // The walk of VisitAround, spelled out: each step reads its triangle's record once
         // for the corners, the flags and the way on.
         uint32_t g = nFirst;
@@ -229,69 +206,130 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScrat
             const SFace& oFace = m_aFaces[f];
             const uint32_t nFlags = oFace.nFlags;
             const bool bRemoved = f == f0 || f == f1;
-            if ((nFirst == o.h || !bRemoved) && (nFlags & nFacePoints))
+            if ((nFirst == h || !bRemoved) && (nFlags & nFacePoints))
                 apPointLists.push_back(&m_aaPoints[f]);
             if (g != nFirst && (nFlags >> j & 1))
             {
-                bFeatureFound = true;
-                break;
+                o.bFeature = true;
+                return;
             }
             if (!bRemoved)
-            {
-                const uint32_t nB = oFace.anVertex[j == 2 ? 0 : j + 1];
-                const uint32_t nC = oFace.anVertex[j == 0 ? 2 : j - 1];
-                const TY3Vector<float>& vecB = vecPosition(nB);
-                const TY3Vector<float>& vecC = vecPosition(nC);
-                const TY3Vector<float>& vecOldNormal = m_avecNormals[f];
-                const TY3Vector<float> n = (vecB - vecTarget).vecCross(vecC - vecB);
-                // The square root of a float's square is above the smallest normal float
-                // exactly when the square is above 0.
-                const float fLengthSq = n.rLengthSqr();
-                TY3Vector<float> vecNormal = vecOldNormal;
-                if (!(fLengthSq > 0.0f))
-                {
-                    fMinQuality = 0.0f;
-                    bFlip = true;
-                }
-                else
-                {
-                    const float fEdgesSq =
-                        (vecC - vecB).rLengthSqr() + (vecB - vecTarget).rLengthSqr() + (vecTarget - vecC).rLengthSqr();
-                    // Only whether the lowest quality reaches the bound is read: a triangle
-                    // clearly better than the bound leaves it as it is, told from the squares
-                    // without a root or a division.
-                    const float fLeft = fLengthSq * fQualityScale * fQualityScale;
-                    const float fRight = 4.0f * fEdgesSq * fEdgesSq;
-                    if (!(m_fGoodShapeSq > 0.0f && fLeft < 1e30f && fRight < 1e30f && fRight > 1e-30f &&
-                          fLeft > m_fGoodShapeSq * fRight))
-                    {
-                        const float fLength = std::sqrt(fLengthSq);
-                        const float fQuality = (fLength / 2.0f * fQualityScale) / fEdgesSq;
-                        fMinQuality = std::min(fMinQuality, fQuality);
-                    }
-                    // The unit normal is kept only where the normal loss reads it.
-                    const int nTurn = bKeepFeatures ? 0 : nTurnedSign(n, vecOldNormal);
-                    if (nTurn == 0)
-                    {
-                        vecNormal = n / std::sqrt(fLengthSq);
-                        if (vecNormal.rDot(vecOldNormal) <= 0.0f)
-                            bFlip = true;
-                    }
-                    else if (nTurn > 0)
-                        bFlip = true;
-                }
-                aNew.push_back({f, nB, nC, vecNormal});
-                if (bForbidden())
-                    break;
-            }
+                aNew.push_back({f, oFace.anVertex[j == 2 ? 0 : j + 1], oFace.anVertex[j == 0 ? 2 : j - 1], {}});
             g = nNext(oFace.anTwin[j]);
             if (g == nFirst)
                 break;
         }
     }
-    o.bFeature = bFeatureFound;
-    o.bFlip = bFlip;
-    o.fMinQuality = fMinQuality;
+    if (!aNew.empty())
+        ShapeNewTriangles(o, oScratch);
+}
+
+void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch) const
+{
+    // Each lane the operations of one triangle in the order a scalar pass takes them: the
+    // cross product (B - target) x (C - B), its squared length, the squared edges, the shape
+    // bound's test from the squares, the quality where that test does not settle it, the
+    // turned sign and, where that does not settle, the unit normal's cosine.
+    // The turned sign tells from n itself whether n / |n| would meet the old normal at a
+    // cosine of at most 0: surely (turned), surely not, or unsettled where the sum is too close
+    // to 0 (or too small, or not finite) for its sign to settle the rounded one; the rounding of
+    // either sum is a few parts in 1e7 of the sum of the terms' magnitudes.
+    // The last block repeats its last triangle in the lanes beyond: the same verdicts again.
+    std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    const size_t n = aNew.size();
+    const __m128 vecTx = _mm_set1_ps(o.vecTarget.x), vecTy = _mm_set1_ps(o.vecTarget.y),
+                 vecTz = _mm_set1_ps(o.vecTarget.z);
+    const __m128 vecZero = _mm_setzero_ps(), vecHuge = _mm_set1_ps(1e30f), vecTiny = _mm_set1_ps(1e-30f);
+    const __m128 vecScale = _mm_set1_ps(fQualityScale), vecFour = _mm_set1_ps(4.0f), vecTwo = _mm_set1_ps(2.0f);
+    const __m128 vecGoodShape = _mm_set1_ps(m_fGoodShapeSq), vecMargin = _mm_set1_ps(1e-5f);
+    const __m128 vecSign = _mm_set1_ps(-0.0f);
+    const bool bGoodShapeTest = m_fGoodShapeSq > 0.0f;
+    __m128 vecMinQuality = _mm_set1_ps(1.0f);
+    int nFlipLanes = 0, nFlatLanes = 0;
+    for (size_t k = 0; k < n; k += 4)
+    {
+        float af[9][4];
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const SNewTriangle& oNew = aNew[std::min(k + l, n - 1)];
+            const TY3Vector<float>& vecB = vecPosition(oNew.nB);
+            const TY3Vector<float>& vecC = vecPosition(oNew.nC);
+            const TY3Vector<float>& vecOld = m_avecNormals[oNew.nTriangle];
+            af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
+            af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
+            af[6][l] = vecOld.x, af[7][l] = vecOld.y, af[8][l] = vecOld.z;
+        }
+        const __m128 bx = _mm_loadu_ps(af[0]), by = _mm_loadu_ps(af[1]), bz = _mm_loadu_ps(af[2]);
+        const __m128 cx = _mm_loadu_ps(af[3]), cy = _mm_loadu_ps(af[4]), cz = _mm_loadu_ps(af[5]);
+        const __m128 ox = _mm_loadu_ps(af[6]), oy = _mm_loadu_ps(af[7]), oz = _mm_loadu_ps(af[8]);
+        // u = B - target, v = C - B, w = target - C.
+        const __m128 ux = _mm_sub_ps(bx, vecTx), uy = _mm_sub_ps(by, vecTy), uz = _mm_sub_ps(bz, vecTz);
+        const __m128 vx = _mm_sub_ps(cx, bx), vy = _mm_sub_ps(cy, by), vz = _mm_sub_ps(cz, bz);
+        const __m128 wx = _mm_sub_ps(vecTx, cx), wy = _mm_sub_ps(vecTy, cy), wz = _mm_sub_ps(vecTz, cz);
+        const __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, vz), _mm_mul_ps(uz, vy));
+        const __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, vx), _mm_mul_ps(ux, vz));
+        const __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, vy), _mm_mul_ps(uy, vx));
+        const auto Dot = [](__m128 ax, __m128 ay, __m128 az, __m128 cx2, __m128 cy2, __m128 cz2)
+        { return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, cx2), _mm_mul_ps(ay, cy2)), _mm_mul_ps(az, cz2)); };
+        const __m128 vecLengthSq = Dot(nx, ny, nz, nx, ny, nz);
+        // !(fLengthSq > 0): no area (or not a number).
+        const __m128 vecHasArea = _mm_cmpgt_ps(vecLengthSq, vecZero);
+        nFlatLanes |= ~_mm_movemask_ps(vecHasArea) & 15;
+        const __m128 vecEdgesSq =
+            _mm_add_ps(_mm_add_ps(Dot(vx, vy, vz, vx, vy, vz), Dot(ux, uy, uz, ux, uy, uz)), Dot(wx, wy, wz, wx, wy, wz));
+        const __m128 vecLeft = _mm_mul_ps(_mm_mul_ps(vecLengthSq, vecScale), vecScale);
+        const __m128 vecRight = _mm_mul_ps(_mm_mul_ps(vecFour, vecEdgesSq), vecEdgesSq);
+        __m128 vecGood = _mm_setzero_ps();
+        if (bGoodShapeTest)
+            vecGood = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(vecLeft, vecHuge), _mm_cmplt_ps(vecRight, vecHuge)),
+                                 _mm_and_ps(_mm_cmpgt_ps(vecRight, vecTiny),
+                                            _mm_cmpgt_ps(vecLeft, _mm_mul_ps(vecGoodShape, vecRight))));
+        const __m128 vecLength = _mm_sqrt_ps(vecLengthSq);
+        const __m128 vecQuality = _mm_div_ps(_mm_mul_ps(_mm_div_ps(vecLength, vecTwo), vecScale), vecEdgesSq);
+        // std::min(fMinQuality, fQuality) keeps the running minimum where the quality is no
+        // number: so does the instruction with the quality first.
+        const __m128 vecTaken = _mm_andnot_ps(vecGood, vecHasArea);
+        vecMinQuality = _mm_or_ps(_mm_and_ps(vecTaken, _mm_min_ps(vecQuality, vecMinQuality)),
+                                  _mm_andnot_ps(vecTaken, vecMinQuality));
+        // The turned sign, then the unit normal where it does not settle.
+        __m128 vecUnsettled = vecHasArea;
+        __m128 vecTurned = _mm_setzero_ps();
+        if (!bKeepFeatures)
+        {
+            const __m128 px = _mm_mul_ps(nx, ox), py = _mm_mul_ps(ny, oy), pz = _mm_mul_ps(nz, oz);
+            const __m128 vecDot = _mm_add_ps(_mm_add_ps(px, py), pz);
+            const __m128 vecMagnitude = _mm_add_ps(_mm_add_ps(_mm_andnot_ps(vecSign, px), _mm_andnot_ps(vecSign, py)),
+                                                   _mm_andnot_ps(vecSign, pz));
+            const __m128 vecSized = _mm_cmpgt_ps(vecMagnitude, vecTiny);
+            const __m128 vecLaneMargin = _mm_mul_ps(vecMargin, vecMagnitude);
+            const __m128 vecAbove = _mm_cmpgt_ps(vecDot, vecLaneMargin);
+            const __m128 vecBelow = _mm_cmplt_ps(vecDot, _mm_xor_ps(vecLaneMargin, vecSign));
+            vecTurned = _mm_and_ps(vecHasArea, _mm_andnot_ps(vecAbove, _mm_and_ps(vecSized, vecBelow)));
+            vecUnsettled = _mm_andnot_ps(_mm_and_ps(vecSized, _mm_or_ps(vecAbove, vecBelow)), vecHasArea);
+        }
+        const __m128 ux2 = _mm_div_ps(nx, vecLength), uy2 = _mm_div_ps(ny, vecLength), uz2 = _mm_div_ps(nz, vecLength);
+        const __m128 vecCos = Dot(ux2, uy2, uz2, ox, oy, oz);
+        const __m128 vecBackwards = _mm_and_ps(vecUnsettled, _mm_cmple_ps(vecCos, vecZero));
+        nFlipLanes |= _mm_movemask_ps(_mm_or_ps(vecTurned, vecBackwards));
+        // The unit normal is kept only where the normal loss reads it; elsewhere the old one.
+        if (bKeepFeatures)
+        {
+            float afx[4], afy[4], afz[4];
+            _mm_storeu_ps(afx, ux2);
+            _mm_storeu_ps(afy, uy2);
+            _mm_storeu_ps(afz, uz2);
+            const int nUnsettled = _mm_movemask_ps(vecUnsettled);
+            for (size_t l = 0; l < 4 && k + l < n; ++l)
+                aNew[k + l].vecNormal = nUnsettled >> l & 1 ? TY3Vector<float>(afx[l], afy[l], afz[l])
+                                                            : TY3Vector<float>(af[6][l], af[7][l], af[8][l]);
+        }
+    }
+    float afMin[4];
+    _mm_storeu_ps(afMin, vecMinQuality);
+    o.fMinQuality = std::min({afMin[0], afMin[1], afMin[2], afMin[3]});
+    if (nFlatLanes != 0)
+        o.fMinQuality = 0.0f;
+    o.bFlip = (nFlipLanes | nFlatLanes) != 0;
 }
 
 float CMeshIOData::CDecimator::fNormalLoss(const SCollapse& o, const SScratch& oScratch) const
