@@ -91,6 +91,23 @@ void ExpectSameOutputs(const CMeshIOData& oSource, const Kv::CVoxelSize& oVoxel,
     }
 }
 
+// Degenerate input: some vertices moved onto a neighbour and some triangles squashed onto a
+// line, so that zero-area triangles (no quadric, no normal) lie among the live ones.
+CMeshIOData oSphereWithDegenerateTriangles()
+{
+    CMeshIOData oSphere = MeshTest::oRippledSphere(16);
+    for (size_t t = 0; t < oSphere.aTriangles.size(); t += 37)
+    {
+        const uint32_t* pn = oSphere.aTriangles[t].anVertices;
+        if (t % 2)
+            oSphere.aVertices[pn[0]].vecPosition = oSphere.aVertices[pn[1]].vecPosition;
+        else
+            oSphere.aVertices[pn[2]].vecPosition =
+                (oSphere.aVertices[pn[0]].vecPosition + oSphere.aVertices[pn[1]].vecPosition) * 0.5f;
+    }
+    return oSphere;
+}
+
 } // namespace
 
 TEST(DecimationOutput, BunnyOnAnyThreadCount)
@@ -133,20 +150,9 @@ TEST(DecimationOutput, RippledSphereOnAnyThreadCount)
     ExpectSameOutputs(oSphere, Kv::CVoxelSize(1.0f), aCases, std::size(aCases));
 }
 
-// Degenerate input: some vertices moved onto a neighbour and some triangles squashed onto a
-// line, so that zero-area triangles (no quadric, no normal) lie among the live ones.
 TEST(DecimationOutput, SphereWithDegenerateTrianglesOnAnyThreadCount)
 {
-    CMeshIOData oSphere = MeshTest::oRippledSphere(16);
-    for (size_t t = 0; t < oSphere.aTriangles.size(); t += 37)
-    {
-        const uint32_t* pn = oSphere.aTriangles[t].anVertices;
-        if (t % 2)
-            oSphere.aVertices[pn[0]].vecPosition = oSphere.aVertices[pn[1]].vecPosition;
-        else
-            oSphere.aVertices[pn[2]].vecPosition =
-                (oSphere.aVertices[pn[0]].vecPosition + oSphere.aVertices[pn[1]].vecPosition) * 0.5f;
-    }
+    const CMeshIOData oSphere = oSphereWithDegenerateTriangles();
     const SOutputCase aCases[] = {
         {"no target", 0.2f, false, 0.0f, 0},
         {"a tenth, features kept", 1.0f, true, 0.1f, 0},
@@ -184,6 +190,46 @@ TEST(DecimationOutput, BenchmarkCasesAsRecorded)
         CMeshIOData o = *oCase.poSource;
         ASSERT_TRUE(o.bSimplify(nullptr, oVoxel, MeshTest::fOnePercentOfLongestSide(o, oVoxel), false,
                                 oCase.fKeepRatio));
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
+    }
+}
+
+// Today's output where the shapes and the normals of the triangles a collapse would leave
+// decide (feature keeping reads the new normals), and on input with zero-area triangles,
+// pinned by digest like the benchmark cases above.
+TEST(DecimationOutput, FeatureKeepingAndDegenerateCasesAsRecorded)
+{
+    const auto poBunny = MeshTest::poWeldedClosedBunny();
+    ASSERT_NE(poBunny, nullptr);
+    const CMeshIOData oRippled = MeshTest::oRippledSphere(24);
+    const CMeshIOData oDegenerate = oSphereWithDegenerateTriangles();
+    const Kv::CVoxelSize oVoxel(10.0f), oUnitVoxel(1.0f);
+    struct SRecorded
+    {
+        const char* szCase;
+        const CMeshIOData* poSource;
+        const Kv::CVoxelSize* poVoxel;
+        // 0: 1 % of the longest side.
+        float fMaxError;
+        bool bKeepFeatures;
+        float fKeepRatio;
+        uint64_t nDigest;
+    };
+    const SRecorded aCases[] = {
+        {"bunny, a tenth, features kept", poBunny.get(), &oVoxel, 0.0f, true, 0.1f, 0x66fe479810f0dce6ull},
+        {"bunny, no target, wide error, features kept", poBunny.get(), &oVoxel, 4.0f, true, 0.0f, 0x4dc6e676349e9188ull},
+        {"rippled sphere, wide error, features kept", &oRippled, &oUnitVoxel, 0.3f, true, 0.0f, 0xf106c195b07eea9dull},
+        {"degenerate sphere, no target", &oDegenerate, &oUnitVoxel, 0.2f, false, 0.0f, 0x1ff6d7b3ec5e7bb5ull},
+        {"degenerate sphere, a tenth, features kept", &oDegenerate, &oUnitVoxel, 1.0f, true, 0.1f, 0xb06a9fa5fd85c472ull},
+        {"degenerate sphere, a tenth", &oDegenerate, &oUnitVoxel, 1.0f, false, 0.1f, 0x61a01f50c353560cull},
+    };
+    for (const SRecorded& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = *oCase.poSource;
+        const float fMaxError =
+            oCase.fMaxError > 0.0f ? oCase.fMaxError : MeshTest::fOnePercentOfLongestSide(o, *oCase.poVoxel);
+        ASSERT_TRUE(o.bSimplify(nullptr, *oCase.poVoxel, fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
         EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
     }
 }
