@@ -344,7 +344,8 @@ private:
     static float fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget);
     // The triangles around both ends as the collapse would leave them (o.aNew), with the
     // remembered points of the triangles around them (o.apPointLists); sets bFeature, bFlip
-    // and the lowest quality. Stops as soon as the collapse is forbidden.
+    // and the lowest quality. Stops at a pinned end or a feature edge; otherwise the verdicts
+    // are those of all the new triangles, which forbid what the first forbidding one would.
     void CollectNewTriangles(SCollapse& oCollapse, SScratch& o) const;
     // Its second half: bFlip and the lowest quality from the shapes of o.aNew (which must not
     // be empty), and their unit normals where the normal loss reads them.
