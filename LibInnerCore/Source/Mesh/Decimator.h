@@ -205,7 +205,7 @@ private:
         // The new triangle that took the last point; spheres are made only for points it misses.
         uint32_t nNearestNew = 0;
         // The far corners (B) of the new triangles, four at a time: the x of four, their y,
-        // then their z; the last block padded with corners at infinity, which no point is near.
+        // then their z; the last block padded with its last corner again.
         std::vector<float> afCornerBlocks;
         uint32_t nCornerBlocks = 0;
         // Per point the distance bound checked (the old ends, then the remembered points of
@@ -305,10 +305,9 @@ private:
     }
     // A new triangle (its place in o.aNew) that the point lies closer than the bound to, or
     // nUnset. Before the first point of an evaluation, o.aSpheres is emptied, o.nNearestNew
-    // is 0 and o.afCornerBlocks holds the new triangles' far corners (GatherCornerBlocks).
+    // is 0 and o.afCornerBlocks holds the new triangles' far corners (ShapeNewTriangles).
     uint32_t nNearNewTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& vecTarget,
                               SScratch& o) const;
-    void GatherCornerBlocks(SScratch& o) const;
     // The first new triangle whose far corner lies closer than the bound to the point, or nUnset.
     uint32_t nFirstNearCorner(const TY3Vector<float>& vecPoint, const SScratch& o) const;
     // The rest of nNearNewTriangle, where no corner settles it: the closest points.

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 
 #include <xmmintrin.h>
 
@@ -54,31 +53,6 @@ CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3
     return {vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)};
 }
 
-
-void CMeshIOData::CDecimator::GatherCornerBlocks(SScratch& oScratch) const
-{
-    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
-    const size_t nBlocks = (aNew.size() + 3) / 4;
-    std::vector<float>& af = oScratch.afCornerBlocks;
-    if (af.size() < 12 * nBlocks)
-        af.resize(12 * nBlocks);
-    oScratch.nCornerBlocks = uint32_t(nBlocks);
-    if (nBlocks == 0)
-        return;
-    float* pLast = af.data() + 12 * (nBlocks - 1);
-    std::fill(pLast, pLast + 12, std::numeric_limits<float>::infinity());
-    float* pBlock = af.data();
-    for (size_t i = 0, n = aNew.size(); i < n; ++i)
-    {
-        const TY3Vector<float>& vec = vecPosition(aNew[i].nB);
-        const size_t nLane = i & 3;
-        pBlock[nLane] = vec.x;
-        pBlock[nLane + 4] = vec.y;
-        pBlock[nLane + 8] = vec.z;
-        if (nLane == 3)
-            pBlock += 12;
-    }
-}
 
 // Inline: called for every remembered point of every collapse tried.
 inline uint32_t CMeshIOData::CDecimator::nFirstNearCorner(const TY3Vector<float>& vecPoint,
@@ -183,6 +157,7 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScrat
     std::vector<const std::vector<TY3Vector<float>>*>& apPointLists = oScratch.apPointLists;
     aNew.clear();
     apPointLists.clear();
+    oScratch.nCornerBlocks = 0;
     // A pinned end counts as a feature: the collapse is never taken.
     o.bFeature = m_abPinned[o.P] || m_abPinned[o.S];
     // A target that is not a finite position would spread into the mesh.
@@ -246,6 +221,12 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
     const bool bGoodShapeTest = m_fGoodShapeSq > 0.0f;
     __m128 vecMinQuality = _mm_set1_ps(1.0f);
     int nFlipLanes = 0, nFlatLanes = 0;
+    // The far corners go to the bound check's blocks as they pass: a lane beyond the last
+    // triangle repeats its corner, which the search meets first in the triangle's own lane.
+    std::vector<float>& afCorners = oScratch.afCornerBlocks;
+    oScratch.nCornerBlocks = uint32_t((n + 3) / 4);
+    if (afCorners.size() < 12 * size_t(oScratch.nCornerBlocks))
+        afCorners.resize(12 * size_t(oScratch.nCornerBlocks));
     for (size_t k = 0; k < n; k += 4)
     {
         float af[9][4];
@@ -260,6 +241,9 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
             af[6][l] = vecOld.x, af[7][l] = vecOld.y, af[8][l] = vecOld.z;
         }
         const __m128 bx = _mm_loadu_ps(af[0]), by = _mm_loadu_ps(af[1]), bz = _mm_loadu_ps(af[2]);
+        _mm_storeu_ps(afCorners.data() + 3 * k, bx);
+        _mm_storeu_ps(afCorners.data() + 3 * k + 4, by);
+        _mm_storeu_ps(afCorners.data() + 3 * k + 8, bz);
         const __m128 cx = _mm_loadu_ps(af[3]), cy = _mm_loadu_ps(af[4]), cz = _mm_loadu_ps(af[5]);
         const __m128 ox = _mm_loadu_ps(af[6]), oy = _mm_loadu_ps(af[7]), oz = _mm_loadu_ps(af[8]);
         // u = B - target, v = C - B, w = target - C.
@@ -394,7 +378,6 @@ bool CMeshIOData::CDecimator::bWithinBound(const SCollapse& o, SScratch& oScratc
     // in any order and those whose sphere the point is beyond are passed over.
     oScratch.aSpheres.clear();
     oScratch.nNearestNew = 0;
-    GatherCornerBlocks(oScratch);
     std::vector<uint32_t>& anPointNew = oScratch.anPointNew;
     anPointNew.clear();
     const auto bTaken = [&](const TY3Vector<float>& vec)
