@@ -268,13 +268,18 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
             vecGood = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(vecLeft, vecHuge), _mm_cmplt_ps(vecRight, vecHuge)),
                                  _mm_and_ps(_mm_cmpgt_ps(vecRight, vecTiny),
                                             _mm_cmpgt_ps(vecLeft, _mm_mul_ps(vecGoodShape, vecRight))));
+        // The root and the divisions only for a block that reads them: most triangles are
+        // clearly well shaped and clearly not turned.
         const __m128 vecLength = _mm_sqrt_ps(vecLengthSq);
-        const __m128 vecQuality = _mm_div_ps(_mm_mul_ps(_mm_div_ps(vecLength, vecTwo), vecScale), vecEdgesSq);
-        // std::min(fMinQuality, fQuality) keeps the running minimum where the quality is no
-        // number: so does the instruction with the quality first.
         const __m128 vecTaken = _mm_andnot_ps(vecGood, vecHasArea);
-        vecMinQuality = _mm_or_ps(_mm_and_ps(vecTaken, _mm_min_ps(vecQuality, vecMinQuality)),
-                                  _mm_andnot_ps(vecTaken, vecMinQuality));
+        if (_mm_movemask_ps(vecTaken) != 0)
+        {
+            const __m128 vecQuality = _mm_div_ps(_mm_mul_ps(_mm_div_ps(vecLength, vecTwo), vecScale), vecEdgesSq);
+            // std::min(fMinQuality, fQuality) keeps the running minimum where the quality is
+            // no number: so does the instruction with the quality first.
+            vecMinQuality = _mm_or_ps(_mm_and_ps(vecTaken, _mm_min_ps(vecQuality, vecMinQuality)),
+                                      _mm_andnot_ps(vecTaken, vecMinQuality));
+        }
         // The turned sign, then the unit normal where it does not settle.
         __m128 vecUnsettled = vecHasArea;
         __m128 vecTurned = _mm_setzero_ps();
@@ -291,22 +296,25 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
             vecTurned = _mm_and_ps(vecHasArea, _mm_andnot_ps(vecAbove, _mm_and_ps(vecSized, vecBelow)));
             vecUnsettled = _mm_andnot_ps(_mm_and_ps(vecSized, _mm_or_ps(vecAbove, vecBelow)), vecHasArea);
         }
-        const __m128 ux2 = _mm_div_ps(nx, vecLength), uy2 = _mm_div_ps(ny, vecLength), uz2 = _mm_div_ps(nz, vecLength);
-        const __m128 vecCos = Dot(ux2, uy2, uz2, ox, oy, oz);
-        const __m128 vecBackwards = _mm_and_ps(vecUnsettled, _mm_cmple_ps(vecCos, vecZero));
-        nFlipLanes |= _mm_movemask_ps(_mm_or_ps(vecTurned, vecBackwards));
+        nFlipLanes |= _mm_movemask_ps(vecTurned);
+        const int nUnsettled = _mm_movemask_ps(vecUnsettled);
+        float afUnit[3][4];
+        if (nUnsettled != 0)
+        {
+            const __m128 ux2 = _mm_div_ps(nx, vecLength), uy2 = _mm_div_ps(ny, vecLength),
+                         uz2 = _mm_div_ps(nz, vecLength);
+            const __m128 vecCos = Dot(ux2, uy2, uz2, ox, oy, oz);
+            nFlipLanes |= _mm_movemask_ps(_mm_and_ps(vecUnsettled, _mm_cmple_ps(vecCos, vecZero)));
+            _mm_storeu_ps(afUnit[0], ux2);
+            _mm_storeu_ps(afUnit[1], uy2);
+            _mm_storeu_ps(afUnit[2], uz2);
+        }
         // The unit normal is kept only where the normal loss reads it; elsewhere the old one.
         if (bKeepFeatures)
-        {
-            float afx[4], afy[4], afz[4];
-            _mm_storeu_ps(afx, ux2);
-            _mm_storeu_ps(afy, uy2);
-            _mm_storeu_ps(afz, uz2);
-            const int nUnsettled = _mm_movemask_ps(vecUnsettled);
             for (size_t l = 0; l < 4 && k + l < n; ++l)
-                aNew[k + l].vecNormal = nUnsettled >> l & 1 ? TY3Vector<float>(afx[l], afy[l], afz[l])
-                                                            : TY3Vector<float>(af[6][l], af[7][l], af[8][l]);
-        }
+                aNew[k + l].vecNormal = nUnsettled >> l & 1
+                                            ? TY3Vector<float>(afUnit[0][l], afUnit[1][l], afUnit[2][l])
+                                            : TY3Vector<float>(af[6][l], af[7][l], af[8][l]);
     }
     float afMin[4];
     _mm_storeu_ps(afMin, vecMinQuality);
