@@ -186,6 +186,7 @@ private:
         uint32_t nTriangle;
         uint32_t nB;
         uint32_t nC;
+        // Its unit normal, only where feature keeping reads it (else zero).
         TY3Vector<float> vecNormal;
     };
 
