@@ -8,12 +8,14 @@
 #include "Simd/FastCopy.h"
 #include "Simd/GrainAnalysis.h"
 #include "Simd/GrainKernels.h"
+#include "Simd/PatternKernels.h"
 #include "Simd/TileBooleanKernels.h"
 #include "Simd/TileCopyKernels.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -164,6 +166,35 @@ SCALAR uint64_t ScalarAnyGreaterPlane(const unsigned short* p, uint64_t nStride,
     return 0;
 }
 
+// A pattern grain's level-set values over a wall ramp, one row of wall terms throughout.
+struct SPatternGrain
+{
+    YSimd::SPatternDensityParams o{};
+    std::vector<float> afValues = std::vector<float>(4096), afWall = std::vector<float>(16, 0.05f);
+
+    SPatternGrain()
+    {
+        o.dDiagonal = std::sqrt(3.0) * 0.1;
+        o.dDensityPerUnit = 32767.5 / o.dDiagonal;
+        o.fWaveNumber = 2.4f;
+        o.nSourceStrideY = 16;
+        o.nSourceStrideZ = 256;
+        std::mt19937 oRandom(3);
+        std::uniform_real_distribution<float> oValue(-1.5f, 1.5f);
+        for (float& f : afValues)
+            f = oValue(oRandom);
+    }
+};
+SCALAR void ScalarPatternDensities(unsigned short* d, const SPatternGrain& g, const unsigned short* s)
+{
+    for (int i = 0; i < 4096; ++i)
+    {
+        const float f = std::fabs(g.afValues[size_t(i)] - g.o.fIsovalue) / g.o.fWaveNumber - g.afWall[size_t(i & 15)];
+        const double v = (g.o.dDiagonal - double(f)) * g.o.dDensityPerUnit + 0.5;
+        d[i] = std::min(static_cast<unsigned short>(std::clamp(v, 0.0, 65535.0)), s[i]);
+    }
+}
+
 // Registers one benchmark per variant of the operation this processor runs, and one for the
 // scalar reference; fnCall makes one call through the operation's entry.
 void RegisterFamily(const char* pszOperation, const std::function<void()>& fnCall,
@@ -251,6 +282,15 @@ int RegisterAll()
                 ScalarAnyGreaterPlane(reinterpret_cast<const unsigned short*>(b.pBig), 256, 0x3C3C));
         },
         131072);
+    static const SPatternGrain s_oPattern;
+    RegisterFamily(
+        "PatternGrainDensities",
+        [&b]
+        {
+            YSimd::PatternGrainDensities(b.pA, s_oPattern.afValues.data(), s_oPattern.afWall.data(), b.pB,
+                                         &s_oPattern.o);
+        },
+        [&b] { ScalarPatternDensities(b.pA, s_oPattern, b.pB); }, 8192);
     for (size_t nBytes : {size_t(4096), size_t(65536), SBuffers::nBig})
     {
         const std::string strSize = "/" + std::to_string(nBytes);

@@ -6,6 +6,7 @@
 #include "Runtime/Error.h"
 #include "Runtime/LogFile.h"
 #include "Runtime/Translation.h"
+#include "Simd/PatternKernels.h"
 #include "VoxelDrawing/ImplicitVoxelizer.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ SConverted oConvert(const std::array<float, 3>& p, const std::array<float, 3>& a
 
 // The density of a level-set value g (less the isovalue) for a wall factor h, a wall thickness
 // t and the mean wave number k: the distance estimate |g| / k - h t on the ramp of one voxel
-// diagonal. Local to this file, so that the grain loop inlines it.
+// diagonal. A grain runs the same rule through the pattern density kernel.
 inline TDensity tDensityOfLevel(float g, float h, float t, float k, double dDiagonal, double dDensityPerUnit)
 {
     const float fDelta = std::fabs(g) / k - h * t;
@@ -474,8 +475,15 @@ struct CImplicitPattern::SGrainRun
     // The wall thickness along the modulation's direction.
     size_t nWallAxis = 0;
     std::array<float, 16> afWall;
-    // One kind's values; the level-set values g less the isovalue, and the wall factors h.
+    // One kind's values; with transitions, the weighted sums of the kinds' values and wall
+    // factors. The level-set values (less the isovalue still) are pfLevels; their wall factor
+    // is fFactor, or afFactor voxel by voxel where bFactorPerVoxel.
     std::array<float, 4096> afValues, afLevel, afFactor;
+    const float* pfLevels = nullptr;
+    float fFactor = 0;
+    bool bFactorPerVoxel = false;
+    // The wall terms h t of the density ramp, laid out as the ramp kernel reads them.
+    std::array<float, 4096> afWallTerms;
 
     // A point whose coordinate along axis a is that of the voxels at i (what the other two
     // are does not matter to a setting along a).
@@ -531,11 +539,12 @@ bool CImplicitPattern::bGrainLevels(SGrainRun& r) const
 {
     if (m_aoIntervals.empty())
     {
+        // One kind: its values go to the ramp as they are, which takes the isovalue off.
         if (!bGrainKind(r, 0))
             return false;
-        for (size_t i = 0; i < 4096; ++i)
-            r.afLevel[i] = r.afValues[i] - m_fIsovalue;
-        r.afFactor.fill(m_afWallFactors[0]);
+        r.pfLevels = r.afValues.data();
+        r.fFactor = m_afWallFactors[0];
+        r.bFactorPerVoxel = false;
         return true;
     }
     // Each kind weighted by the transition along its direction, where its weight counts.
@@ -571,39 +580,51 @@ bool CImplicitPattern::bGrainLevels(SGrainRun& r) const
                     }
                 }
     }
-    for (size_t i = 0; i < 4096; ++i)
-        r.afLevel[i] -= m_fIsovalue;
+    r.pfLevels = r.afLevel.data();
+    r.bFactorPerVoxel = true;
     return true;
 }
 
-void CImplicitPattern::WriteGrainDensities(const SGrainRun& r, const TDensity* ptSource,
-                                           TDensity tSourceConstant, TDensity* ptOut) const
+void CImplicitPattern::WriteGrainDensities(SGrainRun& r, const TDensity* ptSource, TDensity tSourceConstant,
+                                           TDensity* ptOut) const
 {
-    const float k = m_fMeanWaveNumber;
-    const double dDiagonal = m_dDiagonal, dDensityPerUnit = m_dDensityPerUnit;
-    // A row of 16 voxels at a time, with its wall thicknesses and sources laid out along x:
-    // the row's loop then makes no choice per voxel.
+    // The wall terms h t: one row for every row where neither varies across rows, a row per
+    // y or z where the wall does, every voxel where the factor does (the products as the point
+    // evaluation forms them).
+    YSimd::SPatternDensityParams o{};
+    o.dDiagonal = m_dDiagonal;
+    o.dDensityPerUnit = m_dDensityPerUnit;
+    o.fIsovalue = m_fIsovalue;
+    o.fWaveNumber = m_fMeanWaveNumber;
+    float* pfTerms = r.afWallTerms.data();
+    if (r.bFactorPerVoxel)
+    {
+        for (size_t z = 0; z < 16; ++z)
+            for (size_t y = 0; y < 16; ++y)
+                for (size_t x = 0; x < 16; ++x)
+                {
+                    const size_t ai[3] = {x, y, z};
+                    const size_t i = x + 16 * y + 256 * z;
+                    pfTerms[i] = r.afFactor[i] * r.afWall[ai[r.nWallAxis]];
+                }
+        o.nWallStrideY = 16;
+        o.nWallStrideZ = 256;
+    }
+    else
+    {
+        const size_t nRows = r.nWallAxis == 0 ? 1 : 16;
+        for (size_t j = 0; j < nRows; ++j)
+            for (size_t x = 0; x < 16; ++x)
+                pfTerms[16 * j + x] = r.fFactor * r.afWall[r.nWallAxis == 0 ? x : j];
+        o.nWallStrideY = r.nWallAxis == 1 ? 16 : 0;
+        o.nWallStrideZ = r.nWallAxis == 2 ? 16 : 0;
+    }
+    // A constant source is one row read for every row.
     std::array<TDensity, 16> atConstant;
     atConstant.fill(tSourceConstant);
-    std::array<float, 16> afWallRow = r.afWall;
-    for (size_t z = 0; z < 16; ++z)
-        for (size_t y = 0; y < 16; ++y)
-        {
-            if (r.nWallAxis != 0)
-                afWallRow.fill(r.afWall[r.nWallAxis == 1 ? y : z]);
-            const size_t i0 = 16 * y + 256 * z;
-            const float* __restrict pfLevel = r.afLevel.data() + i0;
-            const float* __restrict pfFactor = r.afFactor.data() + i0;
-            const TDensity* __restrict ptRowSource = ptSource ? ptSource + i0 : atConstant.data();
-            TDensity* __restrict ptRowOut = ptOut + i0;
-            for (size_t x = 0; x < 16; ++x)
-            {
-                const TDensity tPattern =
-                    tDensityOfLevel(pfLevel[x], pfFactor[x], afWallRow[x], k, dDiagonal, dDensityPerUnit);
-                // An empty voxel stays empty whatever the pattern.
-                ptRowOut[x] = ptRowSource[x] == 0 ? TDensity(0) : std::min(tPattern, ptRowSource[x]);
-            }
-        }
+    o.nSourceStrideY = ptSource ? 16 : 0;
+    o.nSourceStrideZ = ptSource ? 256 : 0;
+    YSimd::PatternGrainDensities(ptOut, r.pfLevels, pfTerms, ptSource ? ptSource : atConstant.data(), &o);
 }
 
 void CImplicitPattern::EvaluateGrain(const TY3IntVector<int>& vecOrigin, float fVoxelEdge,

@@ -119,12 +119,12 @@ private:
     bool bRunBrickPass();
     // The steps of a cartesian grain (ImplicitPattern.cpp): the per-axis and per-plane
     // tables, one kind's values, the level-set values and wall factors of all kinds (false
-    // when a kind has no values there), and the densities from them.
+    // when a kind has no values there), and the densities from them (with the wall terms).
     struct SGrainRun;
     void FillGrainTables(SGrainRun& r, const TY3IntVector<int>& vecOrigin, float fVoxelEdge) const;
     bool bGrainKind(SGrainRun& r, size_t nKind) const;
     bool bGrainLevels(SGrainRun& r) const;
-    void WriteGrainDensities(const SGrainRun& r, const TDensity* ptSource, TDensity tSourceConstant,
+    void WriteGrainDensities(SGrainRun& r, const TDensity* ptSource, TDensity tSourceConstant,
                              TDensity* ptOut) const;
     // The density of a level-set value g (less the isovalue) for a wall factor h and wall
     // thickness t.
