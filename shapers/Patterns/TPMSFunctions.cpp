@@ -50,22 +50,32 @@ KV_TPMS_FORMULAS(KV_DEFINE_TPMS_FREE_FUNCTION)
 
 namespace
 {
-// The formula at every voxel of a grain from the per-axis tables of its phases.
+// The formula at every voxel of a grain from the per-axis tables of its phases. The terms
+// along x lie term by term (each a row of 16), so that a row reads each as one run.
 template <class F>
 void EvaluateFormulaOnAxes(const std::array<float, 16>& afX, const std::array<float, 16>& afY,
                            const std::array<float, 16>& afZ, float* pfOut)
 {
-    std::array<TPMSFormulas::SAxisTrig, 16> aoX, aoY, aoZ;
+    std::array<TPMSFormulas::SAxisTrig, 16> aoY, aoZ;
+    std::array<float, 16> afSinX, afCosX, afSin2X, afCos2X;
     for (size_t i = 0; i < 16; ++i)
     {
-        aoX[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afX[i]);
+        const TPMSFormulas::SAxisTrig oX = TPMSFormulas::oAxisTrig<F::nNeeds>(afX[i]);
+        afSinX[i] = oX.s;
+        afCosX[i] = oX.c;
+        afSin2X[i] = oX.s2;
+        afCos2X[i] = oX.c2;
         aoY[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afY[i]);
         aoZ[i] = TPMSFormulas::oAxisTrig<F::nNeeds>(afZ[i]);
     }
     for (size_t z = 0; z < 16; ++z)
         for (size_t y = 0; y < 16; ++y)
+        {
+            const TPMSFormulas::SAxisTrig oY = aoY[y], oZ = aoZ[z];
+            float* pfRow = pfOut + 16 * y + 256 * z;
             for (size_t x = 0; x < 16; ++x)
-                pfOut[x + 16 * y + 256 * z] = F::fValue(aoX[x], aoY[y], aoZ[z]);
+                pfRow[x] = F::fValue(TPMSFormulas::SAxisTrig{afSinX[x], afCosX[x], afSin2X[x], afCos2X[x]}, oY, oZ);
+        }
 }
 
 // The formula at every voxel of a grain graded along axis D (see bEvaluateOnGradedAxes).
