@@ -129,6 +129,16 @@ TEST(ImplicitPatternVoxels, EveryKindAndLayoutKeepsItsVoxels)
              o.SetTransitionDirection(EDirection::Z);
          },
          0xe5e3709cf6445492ull},
+        // Wall factors that vary voxel by voxel (the transition) times walls that vary by row.
+        {"TransitionWithModulatedWalls",
+         [&](CImplicitPattern& o)
+         {
+             Kind(o, ETPMSPattern::Gyroid);
+             o.AddTPMS(ETPMSPattern::FRD, 0.3f, 0.6f);
+             o.SetTransitionDirection(EDirection::X);
+             o.SetWallThicknessModulation(oRamp);
+         },
+         0x47271ac720267ea7ull},
         {"Cylindrical",
          [](CImplicitPattern& o)
          {
