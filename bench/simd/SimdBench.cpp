@@ -189,7 +189,8 @@ SCALAR void ScalarPatternDensities(unsigned short* d, const SPatternGrain& g, co
 {
     for (int i = 0; i < 4096; ++i)
     {
-        const float f = std::fabs(g.afValues[size_t(i)] - g.o.fIsovalue) / g.o.fWaveNumber - g.afWall[size_t(i & 15)];
+        const float f =
+            std::fabs(g.afValues[size_t(i)] - g.o.fIsovalue) / g.o.fWaveNumber - g.afWall[size_t(i & 15)];
         const double v = (g.o.dDiagonal - double(f)) * g.o.dDensityPerUnit + 0.5;
         d[i] = std::min(static_cast<unsigned short>(std::clamp(v, 0.0, 65535.0)), s[i]);
     }

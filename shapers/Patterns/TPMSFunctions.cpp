@@ -74,7 +74,8 @@ void EvaluateFormulaOnAxes(const std::array<float, 16>& afX, const std::array<fl
             const TPMSFormulas::SAxisTrig oY = aoY[y], oZ = aoZ[z];
             float* pfRow = pfOut + 16 * y + 256 * z;
             for (size_t x = 0; x < 16; ++x)
-                pfRow[x] = F::fValue(TPMSFormulas::SAxisTrig{afSinX[x], afCosX[x], afSin2X[x], afCos2X[x]}, oY, oZ);
+                pfRow[x] =
+                    F::fValue(TPMSFormulas::SAxisTrig{afSinX[x], afCosX[x], afSin2X[x], afCos2X[x]}, oY, oZ);
         }
 }
 

@@ -38,9 +38,12 @@ TEST(PatternKernels, EveryLevelGivesTheScalarBits)
 {
     // Wall terms per row, per y, per z or per voxel; sources per voxel or one row throughout.
     const SLayout aoLayouts[] = {
-        {"wall one row, source per voxel", 0, 0, 16, 256}, {"wall per y", 16, 0, 16, 256},
-        {"wall per z", 0, 16, 16, 256},                    {"wall per voxel", 16, 256, 16, 256},
-        {"source one row", 0, 0, 0, 0},                    {"wall per voxel, source one row", 16, 256, 0, 0},
+        {"wall one row, source per voxel", 0, 0, 16, 256},
+        {"wall per y", 16, 0, 16, 256},
+        {"wall per z", 0, 16, 16, 256},
+        {"wall per voxel", 16, 256, 16, 256},
+        {"source one row", 0, 0, 0, 0},
+        {"wall per voxel, source one row", 16, 256, 0, 0},
     };
     // Voxel edges of 0.1 and 0.0137 units, cells of 2.6 and 0.9 units, isovalues 0 and -0.3.
     struct SRamp
@@ -78,16 +81,16 @@ TEST(PatternKernels, EveryLevelGivesTheScalarBits)
                         const float fWallHere = oWall(oRandom);
                         afWall[i] = fWallHere;
                         const float fDistance = fWallHere + oOnRamp(oRandom) * float(o.dDiagonal);
-                        afValues[i] = oRandom() % 4 == 0
-                                          ? oAnywhere(oRandom)
-                                          : o.fIsovalue + (oRandom() % 2 ? 1.0f : -1.0f) * fDistance *
-                                                              o.fWaveNumber;
+                        afValues[i] = oRandom() % 4 == 0 ? oAnywhere(oRandom)
+                                                         : o.fIsovalue + (oRandom() % 2 ? 1.0f : -1.0f) *
+                                                                             fDistance * o.fWaveNumber;
                         const uint32_t n = oRandom();
-                        anSource[i] = n % 7 == 0 ? 0 : (n % 5 == 0 ? 65535 : static_cast<unsigned short>(n >> 16));
+                        anSource[i] =
+                            n % 7 == 0 ? 0 : (n % 5 == 0 ? 65535 : static_cast<unsigned short>(n >> 16));
                     }
                     std::fill(anDst.begin(), anDst.end(), static_cast<unsigned short>(7));
-                    YSimd::PatternGrainDensities(anDst.data(), afValues.data(), afWall.data(), anSource.data(),
-                                                 &o);
+                    YSimd::PatternGrainDensities(anDst.data(), afValues.data(), afWall.data(),
+                                                 anSource.data(), &o);
                     for (uint32_t i = 0; i < 4096; ++i)
                     {
                         const uint32_t x = i & 15, y = (i >> 4) & 15, z = i >> 8;
@@ -114,8 +117,8 @@ TEST(PatternKernels, EdgeValues)
         unsigned short nWant;
     };
     const SEdge aoEdges[] = {
-        {0.0f, 65535, 65535}, {-0.0f, 65535, 65535}, {0.0f, 0, 0},   {0.0f, 1234, 1234}, {100.0f, 65535, 0},
-        {fInf, 65535, 0},     {-fInf, 65535, 0},     {fNaN, 65535, 0},
+        {0.0f, 65535, 65535}, {-0.0f, 65535, 65535}, {0.0f, 0, 0},      {0.0f, 1234, 1234},
+        {100.0f, 65535, 0},   {fInf, 65535, 0},      {-fInf, 65535, 0}, {fNaN, 65535, 0},
     };
     RunAtEveryLevel("PatternGrainDensities",
                     [&]

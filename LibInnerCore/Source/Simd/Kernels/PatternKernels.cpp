@@ -55,9 +55,9 @@ struct SRamp
         VD vValue = (vDiagonal - vDelta) * vPerUnit + vHalf;
 #if defined(__AVX__) && !defined(__AVX512F__)
         // max and min answer their second operand for not a number, as the tests below do.
-        return reinterpret_cast<VD>(_mm256_min_pd(
-            _mm256_max_pd(reinterpret_cast<__m256d>(vValue), reinterpret_cast<__m256d>(vZero)),
-            reinterpret_cast<__m256d>(vFull)));
+        return reinterpret_cast<VD>(
+            _mm256_min_pd(_mm256_max_pd(reinterpret_cast<__m256d>(vValue), reinterpret_cast<__m256d>(vZero)),
+                          reinterpret_cast<__m256d>(vFull)));
 #elif !defined(__AVX512F__)
         return reinterpret_cast<VD>(
             _mm_min_pd(_mm_max_pd(reinterpret_cast<__m128d>(vValue), reinterpret_cast<__m128d>(vZero)),
@@ -106,7 +106,8 @@ void PatternGrainDensities(unsigned short* pDst, const float* pfValues, const fl
         for (uint32_t q = 0; q < 4; ++q)
         {
             const __m128 v = reinterpret_cast<__m128>(o.vDelta(pfRowValues + 4 * q, pfRowWall + 4 * q));
-            const __m128i iLo = _mm_cvttpd_epi32(reinterpret_cast<__m128d>(o.vRamp(reinterpret_cast<VD>(_mm_cvtps_pd(v)))));
+            const __m128i iLo =
+                _mm_cvttpd_epi32(reinterpret_cast<__m128d>(o.vRamp(reinterpret_cast<VD>(_mm_cvtps_pd(v)))));
             const __m128i iHi = _mm_cvttpd_epi32(
                 reinterpret_cast<__m128d>(o.vRamp(reinterpret_cast<VD>(_mm_cvtps_pd(_mm_movehl_ps(v, v))))));
             ai[q] = _mm_unpacklo_epi64(iLo, iHi);
@@ -123,7 +124,8 @@ void PatternGrainDensities(unsigned short* pDst, const float* pfValues, const fl
         alignas(64) int32_t anDensity[16];
         for (uint32_t i = 0; i < 16; i += nDoubleLanes)
             Store(anDensity + i,
-                  __builtin_convertvector(o.vRamp(__builtin_convertvector(vLoad<VHalfF>(afDelta + i), VD)), VHalfI));
+                  __builtin_convertvector(o.vRamp(__builtin_convertvector(vLoad<VHalfF>(afDelta + i), VD)),
+                                          VHalfI));
         const VRowU vPattern = __builtin_convertvector(vLoad<VRowI>(anDensity), VRowU);
         const VRowU vSource = vLoadU<VRowU>(pRowSource);
         StoreU(pRowDst, vPattern < vSource ? vPattern : vSource);
