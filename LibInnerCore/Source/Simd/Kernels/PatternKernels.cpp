@@ -28,16 +28,14 @@ using VRowU = TV<unsigned short, 32>;
 // What every row of a call shares.
 struct SRamp
 {
-    const SPatternDensityParams* po;
     VF vIso, vK;
     VU vMagnitude;
     VD vDiagonal, vPerUnit, vHalf, vZero, vFull;
 
     explicit SRamp(const SPatternDensityParams* p)
-        : po(p), vIso(vSplat<VF>(p->fIsovalue)), vK(vSplat<VF>(p->fWaveNumber)),
-          vMagnitude(vSplat<VU>(0x7FFFFFFFu)), vDiagonal(vSplat<VD>(p->dDiagonal)),
-          vPerUnit(vSplat<VD>(p->dDensityPerUnit)), vHalf(vSplat<VD>(0.5)), vZero(vSplat<VD>(0.0)),
-          vFull(vSplat<VD>(65535.0))
+        : vIso(vSplat<VF>(p->fIsovalue)), vK(vSplat<VF>(p->fWaveNumber)), vMagnitude(vSplat<VU>(0x7FFFFFFFu)),
+          vDiagonal(vSplat<VD>(p->dDiagonal)), vPerUnit(vSplat<VD>(p->dDensityPerUnit)),
+          vHalf(vSplat<VD>(0.5)), vZero(vSplat<VD>(0.0)), vFull(vSplat<VD>(65535.0))
     {
     }
 
