@@ -17,7 +17,8 @@
 // workers and the calling thread in any order, ERun::eWorkers from the workers alone (the
 // calling thread queues and waits); either returns once every call is done, also when one
 // threw. A grain walk on the pool gives every grain an item of its own when the grid has
-// few bricks for the pool's threads, else every brick.
+// few bricks for the pool's threads, cuts every brick into runs of grains while the bricks
+// alone would give few items per thread, and else gives every brick an item.
 //
 // The walks only say where: the calls read through the grid's const calls and its read
 // accessor, and write through its write accessor (TWriteAccessor), which opens grains for
@@ -88,6 +89,18 @@ struct SKeepNonZero
 template <class TGrid> bool bGrainItems(const TGrid& oGrid)
 {
     return oGrid.nBricks() <= (2 * YThreadPool::poGlobal()->nThreadCount()) / 3;
+}
+
+// The runs of consecutive grains a grain walk on the pool cuts each of nBricks bricks into:
+// enough for 64 items per thread (an item that finds a slow thread or a late start then holds
+// up little), one run a brick once the bricks are that many.
+inline uint32_t nGrainRunsPerBrick(uint32_t nBricks)
+{
+    const uint64_t nWanted = 64 * (uint64_t(YThreadPool::poGlobal()->nThreadCount()) + 1);
+    uint32_t nRuns = 1;
+    while (nRuns < Grid::nBrickGrains && uint64_t(nBricks) * nRuns < nWanted)
+        nRuns *= 2;
+    return nRuns;
 }
 
 namespace Detail
@@ -253,6 +266,23 @@ bool bForEachGrain(const TGrid& oGrid, ERun eRun, FGrain&& fnGrain, FKeep fnKeep
                              i % Grid::nBrickGrains);
             },
             poProgress, Grid::nBrickGrains);
+    const uint32_t nRuns = eRun == ERun::ePool ? nGrainRunsPerBrick(uint32_t(anBricks.size())) : 1;
+    if (nRuns > 1)
+    {
+        const uint32_t nRunGrains = Grid::nBrickGrains / nRuns;
+        return Detail::bRunItems(
+            eRun, uint32_t(anBricks.size()) * nRuns,
+            [&](uint32_t i)
+            {
+                const SBrick oPlace = Detail::oBrickPlace(oGrid, anBricks[i / nRuns]);
+                const uint32_t nFirst = (i % nRuns) * nRunGrains;
+                for (uint32_t g = nFirst; g < nFirst + nRunGrains; ++g)
+                    if (!fnOne(oPlace, g))
+                        return false;
+                return true;
+            },
+            poProgress, nRuns);
+    }
     return Detail::bRunItems(
         eRun, uint32_t(anBricks.size()),
         [&](uint32_t i)

@@ -172,7 +172,7 @@ TEST(ShellIterator, VisitsEveryPointOfTheBallOnceShellOneBeingTheNeighboursInOrd
 
 TEST(SolidFilter, GrainJobsForFewBricksBrickJobsOtherwiseSameResult)
 {
-    // Two workers: one brick gives grain jobs (floor(4 / 3) = 1), two bricks brick jobs.
+    // Two workers: one brick gives grain jobs (floor(4 / 3) = 1), two bricks jobs of a brick's grains.
     FilterTest::CScopedWorkers oWorkers(2);
     for (const int nBricks : {1, 2})
     {
