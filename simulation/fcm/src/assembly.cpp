@@ -257,42 +257,49 @@ public:
         reach_.resize(num_elements);
         begins_.reserve(max_ranges(num_elements) + 1);
         order_.reserve(max_ranges(num_elements));
+        const std::uint64_t pieces = (num_elements + piece_size - 1) / piece_size;
+        firsts_pass_.set_count(pieces);
+        reach_pass_.set_count(pieces);
     }
 
     // Cuts the ranges of the map's elements in the room made for them; ids below num_written are
-    // the ones the scatter writes. Called by every thread of a team, which share the passes over
-    // the elements and meet at the team's barrier between them; it ends at that barrier.
-    void cut(LocationMapView map, std::uint64_t num_written, util::TeamBarrier& barrier)
+    // the ones the scatter writes. Called by any number of the threads of a team, which share
+    // the passes over the elements; it returns once the ranges are cut.
+    void cut(LocationMapView map, std::uint64_t num_written)
     {
-        const int team_size = omp_get_num_threads();
         const std::uint64_t num_elements = map.num_elements();
-        const auto count = static_cast<std::int64_t>(num_elements);
         if (num_elements == 0)
         {
             return;
         }
+        const auto elements_of = [&](std::uint64_t piece)
+        { return std::pair(piece * piece_size, std::min(num_elements, (piece + 1) * piece_size)); };
         // The first element of every written id, then the first element that shares an id with
         // each element (at most the element itself). Pieces of elements go to whichever thread
         // is free: a thread that the system holds back (the machine may be shared) does not hold
         // up the team.
-#pragma omp for schedule(dynamic, 64) nowait
-        for (std::int64_t e = 0; e < count; ++e)
-        {
-            const auto element = static_cast<std::uint32_t>(e);
-            for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+        firsts_pass_.run(
+            [&](std::uint64_t piece)
             {
-                if (id < num_written)
+                const auto [begin, end] = elements_of(piece);
+                for (std::uint64_t e = begin; e < end; ++e)
                 {
-                    std::atomic_ref<std::uint32_t> ref(first_[id]);
-                    std::uint32_t current = ref.load(std::memory_order_relaxed);
-                    while (element < current &&
-                           !ref.compare_exchange_weak(current, element, std::memory_order_relaxed))
+                    const auto element = static_cast<std::uint32_t>(e);
+                    for (std::uint64_t id : map.element(e))
                     {
+                        if (id < num_written)
+                        {
+                            std::atomic_ref<std::uint32_t> ref(first_[id]);
+                            std::uint32_t current = ref.load(std::memory_order_relaxed);
+                            while (element < current &&
+                                   !ref.compare_exchange_weak(current, element, std::memory_order_relaxed))
+                            {
+                            }
+                        }
                     }
                 }
-            }
-        }
-        barrier.arrive_and_wait(team_size);
+            });
+        firsts_pass_.wait();
         // The thread that finishes the last piece of reaches cuts the ranges.
         const auto cut_ranges = [&]
         {
@@ -322,54 +329,35 @@ public:
             std::vector<std::uint32_t>().swap(first_);
             std::vector<std::uint32_t>().swap(reach_);
         };
-        const std::int64_t pieces = (count + 63) / 64;
-#pragma omp for schedule(dynamic, 1) nowait
-        for (std::int64_t piece = 0; piece < pieces; ++piece)
-        {
-            for (std::int64_t e = piece * 64; e < std::min(count, (piece + 1) * 64); ++e)
+        reach_pass_.run(
+            [&](std::uint64_t piece)
             {
-                auto lowest = static_cast<std::uint32_t>(e);
-                for (std::uint64_t id : map.element(static_cast<std::uint64_t>(e)))
+                const auto [begin, end] = elements_of(piece);
+                for (std::uint64_t e = begin; e < end; ++e)
                 {
-                    if (id < num_written)
+                    auto lowest = static_cast<std::uint32_t>(e);
+                    for (std::uint64_t id : map.element(e))
                     {
-                        lowest = std::min(lowest, first_[id]);
+                        if (id < num_written)
+                        {
+                            lowest = std::min(lowest, first_[id]);
+                        }
                     }
+                    reach_[e] = lowest;
                 }
-                reach_[static_cast<std::size_t>(e)] = lowest;
-            }
-            // The last to finish sees every reach (the adds form one release sequence).
-            if (pieces_done_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces)
-            {
-                cut_ranges();
-            }
-        }
-        barrier.arrive_and_wait(team_size);
+            },
+            cut_ranges);
+        reach_pass_.wait();
     }
 
-    static std::uint64_t colour(std::uint64_t range)
-    {
-        return range % num_colours;
-    }
+    static std::uint64_t colour(std::uint64_t range) { return range % num_colours; }
 
-    std::uint64_t num_ranges() const
-    {
-        return begins_.empty() ? 0 : begins_.size() - 1;
-    }
+    std::uint64_t num_ranges() const { return begins_.empty() ? 0 : begins_.size() - 1; }
     // The i-th range handed out: those of colour 0 first, then those of colour 1, and so on,
     // and within a colour the longest first.
-    std::uint64_t in_colour_order(std::uint64_t i) const
-    {
-        return order_[i];
-    }
-    std::uint64_t begin(std::uint64_t range) const
-    {
-        return begins_[range];
-    }
-    std::uint64_t end(std::uint64_t range) const
-    {
-        return begins_[range + 1];
-    }
+    std::uint64_t in_colour_order(std::uint64_t i) const { return order_[i]; }
+    std::uint64_t begin(std::uint64_t range) const { return begins_[range]; }
+    std::uint64_t end(std::uint64_t range) const { return begins_[range + 1]; }
 
 private:
     static std::uint64_t min_range(std::uint64_t num_elements)
@@ -401,8 +389,10 @@ private:
 
     std::vector<std::uint64_t> begins_;
     std::vector<std::uint64_t> order_;
-    // Scratch of the cut.
-    std::atomic<std::int64_t> pieces_done_ = 0;
+    // Scratch of the cut, whose passes take pieces of piece_size elements.
+    static constexpr std::uint64_t piece_size = 64;
+    util::TeamPass firsts_pass_;
+    util::TeamPass reach_pass_;
     std::vector<std::uint32_t> first_;
     std::vector<std::uint32_t> reach_;
 };
@@ -453,7 +443,6 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
     std::atomic<std::uint64_t> next_range = 0;
     const std::uint64_t room = team ? ScatterRanges::max_ranges(num_elements) : 0;
     const std::unique_ptr<std::atomic<std::uint32_t>[]> done(new std::atomic<std::uint32_t>[room]);
-    util::TeamBarrier barrier;
     for (std::uint64_t range = 0; range < room; ++range)
     {
         done[range].store(0, std::memory_order_relaxed);
@@ -466,7 +455,7 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         ScatterBuffers buffers;
         if (team)
         {
-            ranges.cut(map, num_written, barrier);
+            ranges.cut(map, num_written);
         }
         const std::uint64_t num_ranges = ranges.num_ranges();
         const bool by_ranges = num_ranges >= ScatterRanges::num_colours * static_cast<std::uint64_t>(threads);
@@ -518,8 +507,6 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                 }
                 util::set_flag(done[range]);
             }
-            // The team's end spins: the threads meet here first, where they may sleep.
-            barrier.arrive_and_wait(omp_get_num_threads());
         }
         else
         {

@@ -66,48 +66,68 @@ struct CountingScratch
     std::vector<std::size_t> block_sums;
 };
 
+// The passes of one counting sort on a team, made before the team starts: the chunks' counts,
+// the blocks' places and the chunks' puts, and for each block whether its sum is written.
+struct CountingPasses
+{
+    CountingPasses(std::size_t num_items, std::size_t num_rows)
+        : chunks(num_chunks(num_items, 1, 4096)), blocks(CountingScratch::num_blocks(num_rows)),
+          count(static_cast<std::uint64_t>(chunks)), place(static_cast<std::uint64_t>(blocks)),
+          put(static_cast<std::uint64_t>(chunks)),
+          summed(new std::atomic<std::uint32_t>[static_cast<std::size_t>(blocks)])
+    {
+        for (std::int64_t b = 0; b < blocks; ++b)
+        {
+            summed[static_cast<std::size_t>(b)].store(0, std::memory_order_relaxed);
+        }
+    }
+
+    std::int64_t chunks;
+    std::int64_t blocks;
+    util::TeamPass count;
+    util::TeamPass place;
+    util::TeamPass put;
+    std::unique_ptr<std::atomic<std::uint32_t>[]> summed;
+};
+
 // A counting sort by row of the items of num_groups groups of group_size items each: item i of
 // group g has the row row_of(g * group_size + i), and items of rows at or above num_rows are left
-// out. Each of a few chunks of groups counts its rows (calling visit(group) for each of its
-// groups on the way), the counts give every (row, chunk) its first place, and each chunk hands
-// its items their places in their order through put(item, group, place). Writes the first place
-// of every row and the end to row_firsts, which holds num_rows + 1 zeros. The scratch has the
-// room of reserve. Called by every thread of a team (or by one thread outside any), which share
-// the passes and meet at the team's barrier between them; it ends at that barrier.
-template <typename RowOf, typename Put, typename Visit>
+// out. Each of a few chunks of groups counts its rows, the counts give every (row, chunk) its
+// first place, and each chunk hands its items their places in their order through put(item,
+// group, place). Writes the first place of every row and the end to row_firsts, which holds
+// num_rows + 1 zeros. The scratch has the room of reserve and the passes were made for these
+// items and rows. Called by any number of the threads of a team (or by one thread outside any),
+// which share the passes; it returns once the sort is done.
+template <typename RowOf, typename Put>
 void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t num_rows, const RowOf& row_of,
-                   const Put& put, const Visit& visit, std::vector<std::size_t>& row_firsts,
-                   CountingScratch& scratch, util::TeamBarrier& barrier)
+                   const Put& put, std::vector<std::size_t>& row_firsts, CountingScratch& scratch,
+                   CountingPasses& passes)
 {
-    const int team_size = omp_get_num_threads();
-    const std::int64_t chunks = num_chunks(num_groups * group_size, 1, 4096);
+    const std::int64_t chunks = passes.chunks;
     if (chunks == 0)
     {
         // Every row empty, as row_firsts holds already.
         return;
     }
     const auto groups_of = [&](std::int64_t c) { return chunk_begin(num_groups, chunks, c); };
-    // The places in row order, chunk by chunk within a row: blocks of rows sum their counts,
-    // and each block finds its first place from the sums of the blocks before it (a few dozen,
-    // added up on every thread rather than once behind a barrier) and hands out its places.
-    // Blocks go to whichever thread is free, so that a thread the system holds back (the machine
-    // may be shared) delays few of them; each chunk stays on one thread, which keeps its counts
-    // in its cache from count to put.
-    const std::int64_t blocks = CountingScratch::num_blocks(num_rows);
+    // The places in row order, chunk by chunk within a row: blocks of rows sum their counts, and
+    // each block finds its first place from the sums of the blocks before it (a few dozen, taken
+    // as their blocks publish them) and hands out its places. Chunks and blocks go to whichever
+    // thread is free, so that a thread the system holds back (the machine may be shared) delays
+    // few of them.
+    const std::int64_t blocks = passes.blocks;
     const auto rows_of = [&](std::int64_t b) { return chunk_begin(num_rows, blocks, b); };
     // places[c * num_rows + row]: the count of the row in chunk c, then its first place. Each
     // chunk clears its own counts.
     std::size_t* const places = scratch.places.get();
     std::size_t* const block_sums = scratch.block_sums.data();
-#pragma omp for schedule(static, 1) nowait
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
-        std::fill(counts, counts + num_rows, std::size_t(0));
-        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+    passes.count.run(
+        [&](std::uint64_t item)
         {
-            visit(g);
-            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+            const auto c = static_cast<std::int64_t>(item);
+            std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
+            std::fill(counts, counts + num_rows, std::size_t(0));
+            for (std::size_t i = groups_of(c) * group_size; i < groups_of(c + 1) * group_size; ++i)
             {
                 const std::uint64_t row = row_of(i);
                 if (row < num_rows)
@@ -115,59 +135,63 @@ void counting_sort(std::size_t num_groups, std::size_t group_size, std::size_t n
                     ++counts[row];
                 }
             }
-        }
-    }
-    barrier.arrive_and_wait(team_size);
-#pragma omp for schedule(dynamic, 1) nowait
-    for (std::int64_t b = 0; b < blocks; ++b)
-    {
-        std::size_t sum = 0;
-        for (std::int64_t c = 0; c < chunks; ++c)
+        });
+    passes.count.wait();
+    passes.place.run(
+        [&](std::uint64_t item)
         {
-            const std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
-            sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
-        }
-        block_sums[b] = sum;
-    }
-    barrier.arrive_and_wait(team_size);
-#pragma omp for schedule(dynamic, 1) nowait
-    for (std::int64_t b = 0; b < blocks; ++b)
-    {
-        std::size_t place = std::accumulate(block_sums, block_sums + b, std::size_t(0));
-        for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
-        {
-            row_firsts[row] = place;
+            const auto b = static_cast<std::int64_t>(item);
+            std::size_t sum = 0;
             for (std::int64_t c = 0; c < chunks; ++c)
             {
-                std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
-                const std::size_t count = entry;
-                entry = place;
-                place += count;
+                const std::size_t* counts = places + static_cast<std::size_t>(c) * num_rows;
+                sum = std::accumulate(counts + rows_of(b), counts + rows_of(b + 1), sum);
             }
-        }
-        if (b + 1 == blocks)
-        {
-            row_firsts[num_rows] = place;
-        }
-    }
-    barrier.arrive_and_wait(team_size);
-#pragma omp for schedule(static, 1) nowait
-    for (std::int64_t c = 0; c < chunks; ++c)
-    {
-        std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
-        for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
-        {
-            for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+            block_sums[b] = sum;
+            util::set_flag(passes.summed[item]);
+            // The blocks before were taken before this one, by threads that publish their sums
+            // before they wait for any.
+            std::size_t place = 0;
+            for (std::int64_t a = 0; a < b; ++a)
             {
-                const std::uint64_t row = row_of(i);
-                if (row < num_rows)
+                util::wait_for_flag(passes.summed[static_cast<std::size_t>(a)]);
+                place += block_sums[a];
+            }
+            for (std::size_t row = rows_of(b); row < rows_of(b + 1); ++row)
+            {
+                row_firsts[row] = place;
+                for (std::int64_t c = 0; c < chunks; ++c)
                 {
-                    put(i, g, next[row]++);
+                    std::size_t& entry = places[static_cast<std::size_t>(c) * num_rows + row];
+                    const std::size_t count = entry;
+                    entry = place;
+                    place += count;
                 }
             }
-        }
-    }
-    barrier.arrive_and_wait(team_size);
+            if (b + 1 == blocks)
+            {
+                row_firsts[num_rows] = place;
+            }
+        });
+    passes.place.wait();
+    passes.put.run(
+        [&](std::uint64_t item)
+        {
+            const auto c = static_cast<std::int64_t>(item);
+            std::size_t* next = places + static_cast<std::size_t>(c) * num_rows;
+            for (std::size_t g = groups_of(c); g < groups_of(c + 1); ++g)
+            {
+                for (std::size_t i = g * group_size; i < (g + 1) * group_size; ++i)
+                {
+                    const std::uint64_t row = row_of(i);
+                    if (row < num_rows)
+                    {
+                        put(i, g, next[row]++);
+                    }
+                }
+            }
+        });
+    passes.put.wait();
 }
 
 // The elements of every row below num_rows of a map's element blocks, in element order.
@@ -189,18 +213,19 @@ struct ElementRows
         // Room for every id: no pass over it, each place is written before it is read.
         elements.reset(new std::uint32_t[num_elements * block]);
         scratch.reserve(num_elements * block, num_rows);
+        passes = std::make_unique<CountingPasses>(num_elements * block, num_rows);
     }
 
-    // Lists the map's rows below num_rows. Called by every thread of a team (or by one thread
-    // outside any), which share the passes; it ends at a barrier.
-    void fill(std::uint64_t num_rows, CountingScratch& scratch, util::TeamBarrier& barrier)
+    // Lists the map's rows below num_rows. Called by any number of the threads of a team (or by
+    // one thread outside any), which share the passes; it returns once the rows are listed.
+    void fill(std::uint64_t num_rows, CountingScratch& scratch)
     {
         const std::uint64_t* ids = map.begin();
         counting_sort(
             map.num_elements(), block, num_rows, [&](std::size_t i) { return ids[i]; },
             [&](std::size_t, std::size_t element, std::size_t place)
             { elements[place] = static_cast<std::uint32_t>(element); },
-            [](std::size_t) {}, firsts, scratch, barrier);
+            firsts, scratch, *passes);
     }
 
     // Offers the ids of the row's elements to the row's column set.
@@ -234,6 +259,7 @@ struct ElementRows
     std::size_t block;
     std::vector<std::size_t> firsts;
     std::unique_ptr<std::uint32_t[]> elements;
+    std::unique_ptr<CountingPasses> passes;
 };
 
 // The rows of a group share their elements in every map and have no other couplings, so each
@@ -361,12 +387,12 @@ void SparsityBuilder::sort_couplings()
     std::vector<std::size_t> firsts(static_cast<std::size_t>(max_row) + 2);
     CountingScratch scratch;
     scratch.reserve(size, static_cast<std::size_t>(max_row) + 1);
-    util::TeamBarrier barrier;
+    CountingPasses passes(size, static_cast<std::size_t>(max_row) + 1);
 #pragma omp parallel if (chunks > 1)
     counting_sort(
         size, 1, static_cast<std::size_t>(max_row) + 1, [&](std::size_t i) { return couplings_[i].row; },
-        [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; },
-        [](std::size_t) {}, firsts, scratch, barrier);
+        [&](std::size_t i, std::size_t, std::size_t place) { sorted[place] = couplings_[i]; }, firsts,
+        scratch, passes);
     couplings_ = std::move(sorted);
 }
 
@@ -461,127 +487,154 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
     std::vector<std::uint64_t> firsts(static_cast<std::size_t>(chunks) + 1, 0);
     std::size_t num_pieces = 0;
     std::exception_ptr room_failure;
-    util::TeamBarrier barrier;
-    std::atomic<std::int64_t> chunks_counted = 0;
+    // The team's passes, and for each chunk whether its leads are merged.
+    util::TeamPass merge_pass(static_cast<std::uint64_t>(chunks));
+    util::TeamPass touch_pass;
+    util::TeamPass copy_pass(static_cast<std::uint64_t>(chunks));
+    util::TeamPass free_pass(static_cast<std::uint64_t>(chunks));
+    const std::unique_ptr<std::atomic<std::uint32_t>[]> merged(
+        new std::atomic<std::uint32_t>[static_cast<std::size_t>(chunks)]);
+    for (std::int64_t c = 0; c < chunks; ++c)
+    {
+        merged[static_cast<std::size_t>(c)].store(0, std::memory_order_relaxed);
+    }
+    const auto chunk_of = [&](std::uint64_t row)
+    { return static_cast<std::int64_t>((static_cast<std::uint64_t>(chunks) * (row + 1) - 1) / num_free); };
+    // The thread that counts the last chunk makes the result's room.
+    const auto make_room = [&]
+    {
+        try
+        {
+            std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+            // Sized unwritten: the copy below writes every column and clears the values.
+            const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
+            columns.reserve(firsts.back());
+            util::advise_huge_pages(columns.data(), bytes);
+            columns.resize(firsts.back());
+            if (values)
+            {
+                values->reserve(firsts.back());
+                util::advise_huge_pages(values->data(), bytes);
+                values->resize(firsts.back());
+            }
+            num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
+            touch_pass.set_count(num_pieces * (values ? 2 : 1));
+        }
+        catch (...)
+        {
+            // Rethrown after the team; every thread sees it once the merge is complete and skips
+            // the copy.
+            room_failure = std::current_exception();
+        }
+    };
     // One team lists the rows' elements, merges, finds the group rows' columns, makes the result's
-    // room and copies.
+    // room and copies. Its threads meet only where a pass needs the one before it complete, and
+    // wait there only for threads that hold an item of it: a thread that starts late (a team
+    // that slept wakes one thread after another) or is held back finds the items taken.
 #pragma omp parallel if (chunks > 1)
     {
-        const int team_size = omp_get_num_threads();
         for (ElementRows& rows : element_rows)
         {
-            rows.fill(num_free, scratch, barrier);
+            rows.fill(num_free, scratch);
         }
         ColumnSet set(num_free);
-#pragma omp for schedule(dynamic, 1) nowait
-        for (std::int64_t c = 0; c < chunks; ++c)
-        {
-            util::DefaultInitVector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
-            const std::uint64_t begin = first_row(c), end = first_row(c + 1);
-            // Room for every column of the chunk's blocks and couplings (untouched room costs no
-            // memory).
-            std::uint64_t room = 0;
-            for (const ElementRows& rows : element_rows)
+        merge_pass.run(
+            [&](std::uint64_t item)
             {
-                room += rows.num_offered(begin, end);
-            }
-            for (std::size_t i = coupling_firsts[begin]; i < coupling_firsts[end]; ++i)
-            {
-                room += couplings_[i].count;
-            }
-            out.reserve(room);
-            util::advise_huge_pages(out.data(), room * sizeof(std::uint64_t));
-            for (std::uint64_t row = begin; row < end; ++row)
-            {
-                const std::size_t start = out.size();
-                const std::uint64_t lead = groups.lead_of(row);
-                if (!in_order)
+                const auto c = static_cast<std::int64_t>(item);
+                util::DefaultInitVector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
+                const std::uint64_t begin = first_row(c), end = first_row(c + 1);
+                // Room for every column of the chunk's blocks and couplings (untouched room costs
+                // no memory).
+                std::uint64_t room = 0;
+                for (const ElementRows& rows : element_rows)
                 {
-                    leads[row] = lead;
+                    room += rows.num_offered(begin, end);
                 }
-                if (lead != row)
+                for (std::size_t i = coupling_firsts[begin]; i < coupling_firsts[end]; ++i)
                 {
-                    if (in_order)
+                    room += couplings_[i].count;
+                }
+                out.reserve(room);
+                util::advise_huge_pages(out.data(), room * sizeof(std::uint64_t));
+                for (std::uint64_t row = begin; row < end; ++row)
+                {
+                    const std::size_t start = out.size();
+                    const std::uint64_t lead = groups.lead_of(row);
+                    if (!in_order)
                     {
-                        for (std::uint64_t column : part_of_lead(row, lead))
+                        leads[row] = lead;
+                    }
+                    if (lead != row)
+                    {
+                        if (in_order)
                         {
-                            out.push_back(column);
+                            for (std::uint64_t column : part_of_lead(row, lead))
+                            {
+                                out.push_back(column);
+                            }
+                            begins[row] = out.data() + start;
+                            row_offsets[row + 1] = out.size() - start;
                         }
-                        begins[row] = out.data() + start;
-                        row_offsets[row + 1] = out.size() - start;
+                        continue;
                     }
-                    continue;
-                }
-                // Free ids only, and for the upper variant none below the row.
-                std::size_t offered = 0;
-                for (const ElementRows& rows : element_rows)
-                {
-                    offered += rows.num_offered(row, row + 1);
-                }
-                for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
-                {
-                    offered += couplings_[i].count;
-                }
-                set.start(M::upper ? row : 0, num_free, offered);
-                for (const ElementRows& rows : element_rows)
-                {
-                    rows.offer_columns(row, set);
-                }
-                for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
-                {
-                    for (std::uint64_t column : columns_of(couplings_[i]))
+                    // Free ids only, and for the upper variant none below the row.
+                    std::size_t offered = 0;
+                    for (const ElementRows& rows : element_rows)
                     {
-                        set.offer(column);
+                        offered += rows.num_offered(row, row + 1);
                     }
-                }
-                set.take_row(out);
-                begins[row] = out.data() + start;
-                row_offsets[row + 1] = out.size() - start;
-            }
-        }
-        barrier.arrive_and_wait(team_size);
-        if (!in_order)
-        {
-            // The other rows of the groups, from their leads (a lead of a lead where ids repeat
-            // in an element), and each chunk's count of columns, chunk by chunk on whichever
-            // thread is free. The thread that counts the last chunk makes the result's room.
-            const auto make_room = [&]
-            {
-                try
-                {
-                    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
-                    // Sized unwritten: the copy below writes every column and clears the values.
-                    const std::size_t bytes = firsts.back() * sizeof(std::uint64_t);
-                    columns.reserve(firsts.back());
-                    util::advise_huge_pages(columns.data(), bytes);
-                    columns.resize(firsts.back());
-                    if (values)
+                    for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
                     {
-                        values->reserve(firsts.back());
-                        util::advise_huge_pages(values->data(), bytes);
-                        values->resize(firsts.back());
+                        offered += couplings_[i].count;
                     }
-                    num_pieces = util::num_touch_pieces(bytes, omp_get_num_threads());
+                    set.start(M::upper ? row : 0, num_free, offered);
+                    for (const ElementRows& rows : element_rows)
+                    {
+                        rows.offer_columns(row, set);
+                    }
+                    for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
+                    {
+                        for (std::uint64_t column : columns_of(couplings_[i]))
+                        {
+                            set.offer(column);
+                        }
+                    }
+                    set.take_row(out);
+                    begins[row] = out.data() + start;
+                    row_offsets[row + 1] = out.size() - start;
                 }
-                catch (...)
+                if (in_order)
                 {
-                    // Rethrown after the team; every thread sees it after the barrier and skips the
-                    // copy.
-                    room_failure = std::current_exception();
+                    return;
                 }
-            };
-#pragma omp for schedule(dynamic, 1) nowait
-            for (std::int64_t c = 0; c < chunks; ++c)
-            {
+                // The other rows of the chunk's groups, from their leads (a lead of a lead where
+                // ids repeat in an element), once the chunks that hold them are merged: a lead
+                // is a smaller row, merged by a chunk taken before this one.
+                util::set_flag(merged[item]);
+                const auto wait_merged = [&](std::uint64_t row)
+                {
+                    const std::int64_t d = chunk_of(row);
+                    if (d != c)
+                    {
+                        util::wait_for_flag(merged[static_cast<std::size_t>(d)]);
+                    }
+                };
                 std::uint64_t count = 0;
-                for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                for (std::uint64_t row = begin; row < end; ++row)
                 {
                     std::uint64_t lead = leads[row];
                     if (lead != row)
                     {
-                        while (leads[lead] != lead)
+                        for (;;)
                         {
-                            lead = leads[lead];
+                            wait_merged(lead);
+                            const std::uint64_t next = leads[lead];
+                            if (next == lead)
+                            {
+                                break;
+                            }
+                            lead = next;
                         }
                         const util::Span<const std::uint64_t> part = part_of_lead(row, lead);
                         begins[row] = part.data();
@@ -590,58 +643,57 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                     count += row_offsets[row + 1];
                 }
                 firsts[static_cast<std::size_t>(c) + 1] = count;
-                // The last to count sees every count (the adds form one release sequence).
-                if (chunks_counted.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks)
+            },
+            [&]
+            {
+                if (!in_order)
                 {
                     make_room();
                 }
-            }
-            barrier.arrive_and_wait(team_size);
+            });
+        if (!in_order)
+        {
+            merge_pass.wait();
             if (!room_failure)
             {
-                // The team makes the pages present first, each thread going on to the copy as soon
-                // as no piece is left to take (a page not yet present is only slower to write).
-                const auto touches = static_cast<std::int64_t>(num_pieces * (values ? 2 : 1));
-#pragma omp for schedule(dynamic, 1) nowait
-                for (std::int64_t i = 0; i < touches; ++i)
-                {
-                    const auto piece = static_cast<std::size_t>(i);
-                    void* data = piece < num_pieces ? static_cast<void*>(columns.data()) : values->data();
-                    util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
-                                      num_pieces);
-                }
-                // From its first place each chunk sums its rows' counts into their offsets, copies
-                // its rows' columns to their place and clears their values.
-#pragma omp for schedule(dynamic, 1) nowait
-                for (std::int64_t c = 0; c < chunks; ++c)
-                {
-                    const std::uint64_t first = firsts[static_cast<std::size_t>(c)];
-                    std::uint64_t offset = first;
-                    for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                // The team makes the pages present first, each thread going on to the copy as
+                // soon as no piece is left to take (a page not yet present is only slower to
+                // write).
+                touch_pass.run(
+                    [&](std::uint64_t piece)
                     {
-                        const std::uint64_t count = row_offsets[row + 1];
-                        std::copy_n(begins[row], count,
-                                    columns.begin() + static_cast<std::ptrdiff_t>(offset));
-                        offset += count;
-                        row_offsets[row + 1] = offset;
-                    }
-                    if (values)
+                        void* data = piece < num_pieces ? static_cast<void*>(columns.data()) : values->data();
+                        util::touch_pages(data, firsts.back() * sizeof(std::uint64_t), piece % num_pieces,
+                                          num_pieces);
+                    });
+                // From its first place each chunk sums its rows' counts into their offsets,
+                // copies its rows' columns to their place and clears their values.
+                copy_pass.run(
+                    [&](std::uint64_t item)
                     {
-                        std::fill(values->begin() + static_cast<std::ptrdiff_t>(first),
-                                  values->begin() + static_cast<std::ptrdiff_t>(offset), 0.0);
-                    }
-                }
+                        const auto c = static_cast<std::int64_t>(item);
+                        const std::uint64_t first = firsts[item];
+                        std::uint64_t offset = first;
+                        for (std::uint64_t row = first_row(c); row < first_row(c + 1); ++row)
+                        {
+                            const std::uint64_t count = row_offsets[row + 1];
+                            std::copy_n(begins[row], count,
+                                        columns.begin() + static_cast<std::ptrdiff_t>(offset));
+                            offset += count;
+                            row_offsets[row + 1] = offset;
+                        }
+                        if (values)
+                        {
+                            std::fill(values->begin() + static_cast<std::ptrdiff_t>(first),
+                                      values->begin() + static_cast<std::ptrdiff_t>(offset), 0.0);
+                        }
+                    });
+                // The buffers go back on the team (a group row's columns may lie in an earlier
+                // chunk's buffer, so only once every chunk is copied).
+                copy_pass.wait();
+                free_pass.run([&](std::uint64_t item)
+                              { util::DefaultInitVector<std::uint64_t>().swap(chunk_columns[item]); });
             }
-            // The buffers go back on every thread at once (a group row's columns may lie in an
-            // earlier chunk's buffer, so only once every chunk is copied); the team's end waits.
-            barrier.arrive_and_wait(team_size);
-#pragma omp for schedule(static) nowait
-            for (std::int64_t c = 0; c < chunks; ++c)
-            {
-                util::DefaultInitVector<std::uint64_t>().swap(chunk_columns[static_cast<std::size_t>(c)]);
-            }
-            // The team's end spins: the threads meet here first, where they may sleep.
-            barrier.arrive_and_wait(team_size);
         }
     }
     if (room_failure)

@@ -8,8 +8,9 @@ namespace quenta::util
 namespace
 {
 
-// Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a barrier spins
-// for longer than a team whose threads all run mostly waits at one; a range's flag waits for
+// Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a barrier or a
+// pass spins for longer than a team whose threads all run mostly waits at one; a range's flag
+// waits for
 // another thread's whole range, which may run for a while, and spins longer still. Both stay
 // below the time a held-back thread loses to another program, a few time slices.
 constexpr std::chrono::microseconds barrier_spin(300);
@@ -61,6 +62,17 @@ void set_flag(std::atomic<std::uint32_t>& flag)
 {
     flag.store(1, std::memory_order_release);
     flag.notify_all();
+}
+
+void TeamPass::wait() const
+{
+    wait_while_equal(complete_, 0, barrier_spin);
+}
+
+void TeamPass::complete()
+{
+    complete_.store(1, std::memory_order_release);
+    complete_.notify_all();
 }
 
 void TeamBarrier::arrive_and_wait(int team_size)
