@@ -10,9 +10,8 @@ namespace
 
 // Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a barrier or a
 // pass spins for longer than a team whose threads all run mostly waits at one; a range's flag
-// waits for
-// another thread's whole range, which may run for a while, and spins longer still. Both stay
-// below the time a held-back thread loses to another program, a few time slices.
+// waits for another thread's whole range, which may run for a while, and spins longer still.
+// Both stay below the time a held-back thread loses to another program, a few time slices.
 constexpr std::chrono::microseconds barrier_spin(300);
 constexpr std::chrono::microseconds flag_spin(3000);
 
