@@ -544,6 +544,9 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                 const auto c = static_cast<std::int64_t>(item);
                 util::DefaultInitVector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
                 const std::uint64_t begin = first_row(c), end = first_row(c + 1);
+                // The thread's set, held here while the chunk merges so that the compiler may keep
+                // its members in registers (no other reference to it is used meanwhile).
+                ColumnSet local(std::move(set));
                 // Room for every column of the chunk's blocks and couplings (untouched room costs
                 // no memory).
                 std::uint64_t room = 0;
@@ -588,22 +591,23 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                     {
                         offered += couplings_[i].count;
                     }
-                    set.start(M::upper ? row : 0, num_free, offered);
+                    local.start(M::upper ? row : 0, num_free, offered);
                     for (const ElementRows& rows : element_rows)
                     {
-                        rows.offer_columns(row, set);
+                        rows.offer_columns(row, local);
                     }
                     for (std::size_t i = coupling_firsts[row]; i < coupling_firsts[row + 1]; ++i)
                     {
                         for (std::uint64_t column : columns_of(couplings_[i]))
                         {
-                            set.offer(column);
+                            local.offer(column);
                         }
                     }
-                    set.take_row(out);
+                    local.take_row(out);
                     begins[row] = out.data() + start;
                     row_offsets[row + 1] = out.size() - start;
                 }
+                set = std::move(local);
                 if (in_order)
                 {
                     return;

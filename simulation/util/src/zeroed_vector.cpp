@@ -28,6 +28,14 @@ std::pair<std::uintptr_t, std::uintptr_t> whole_pages(void* data, std::size_t by
     return {begin, std::max(begin, end)};
 }
 
+// The bytes one page table maps (2 MiB with 4 KiB pages). Threads that fault pages under one
+// table take turns at its lock, so the pieces that threads touch at once lie in different tables.
+std::uintptr_t table_span()
+{
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    return page * (page / sizeof(std::uint64_t));
+}
+
 } // namespace
 
 void advise_huge_pages(void* data, std::size_t bytes)
@@ -50,8 +58,7 @@ std::size_t num_touch_pieces(std::size_t bytes, int threads)
     {
         return 0;
     }
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return std::min(bytes / page, static_cast<std::size_t>(threads) * 4);
+    return std::min(bytes / table_span() + 1, static_cast<std::size_t>(threads) * 4);
 }
 
 void touch_pages(void* data, std::size_t bytes, std::size_t piece, std::size_t pieces)
@@ -61,10 +68,14 @@ void touch_pages(void* data, std::size_t bytes, std::size_t piece, std::size_t p
     {
         return;
     }
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t pages = (end - begin) / page;
-    const std::uintptr_t first = begin + pages * piece / pieces * page;
-    const std::uintptr_t last = begin + pages * (piece + 1) / pieces * page;
+    // Pieces meet at the ends of page tables.
+    const std::uintptr_t span = table_span();
+    const std::uintptr_t first_table = begin / span;
+    const std::uintptr_t tables = (end + span - 1) / span - first_table;
+    const auto boundary = [&](std::size_t k)
+    { return std::clamp((first_table + tables * k / pieces) * span, begin, end); };
+    const std::uintptr_t first = boundary(piece);
+    const std::uintptr_t last = boundary(piece + 1);
     if (last > first)
     {
         // A failure (an older system) leaves the faults to the fill.
