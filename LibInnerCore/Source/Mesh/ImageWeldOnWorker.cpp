@@ -234,9 +234,8 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
     // which corner came first.
     oProgress.BeginStep(2);
-    SortPositionRecords(aRecords,
-                        reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nPositions)),
-                        nPositions);
+    aRecords = pSortPositionRecordsAlone(
+        aRecords, reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nPositions)), nPositions);
     if (oProgress.bAbort())
         return true;
 

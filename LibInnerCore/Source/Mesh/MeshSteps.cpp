@@ -544,6 +544,105 @@ void SortPositionRecords(SPositionRecord* aRecords, SPositionRecord* aScratch, s
     RadixSortInto(aRecords, aScratch, n, true);
 }
 
+SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n)
+{
+    static_assert(sizeof(SPositionRecord) == 2 * sizeof(uint64_t), "two sort items fill a record's room");
+    if (n < 2)
+        return aRecords;
+    // The z words' digits, least significant first, and their counts in one pass.
+    constexpr int nDigits = 3;
+    constexpr int anShift[nDigits] = {0, 11, 22};
+    constexpr uint32_t nDigitMask = 0x7FF;
+    auto aanCount = std::make_unique<std::array<uint32_t, nDigitMask + 1>[]>(nDigits);
+    for (size_t i = 0; i < n; ++i)
+    {
+        const uint32_t z = aRecords[i].anKey[2];
+#pragma GCC unroll 3
+        for (int d = 0; d < nDigits; ++d)
+            ++aanCount[d][(z >> anShift[d]) & nDigitMask];
+    }
+    // A digit that every record shares needs no pass.
+    int anPass[nDigits], nPasses = 0;
+    for (int d = 0; d < nDigits; ++d)
+        if (aanCount[d][(aRecords[0].anKey[2] >> anShift[d]) & nDigitMask] != n)
+            anPass[nPasses++] = d;
+    if (nPasses == 0)
+    {
+        // One height: the order is that of (y, x).
+        RadixSortInto(aRecords, aScratch, n, true);
+        return aRecords;
+    }
+    // The passes move (z << 32 | number) items between the two halves of the scratch, the last
+    // one into the upper half: the gather below then writes record k over items it has read.
+    using TItem = uint64_t __attribute__((may_alias));
+    TItem* const anLower = reinterpret_cast<TItem*>(aScratch);
+    TItem* const anUpper = anLower + n;
+    TItem* pTo = nPasses % 2 ? anUpper : anLower;
+    TItem* pFrom = nullptr;
+    for (int p = 0; p < nPasses; ++p)
+    {
+        const int nShift = anShift[anPass[p]];
+        uint32_t* const anPlace = aanCount[anPass[p]].data();
+        uint32_t nStart = 0;
+        for (uint32_t& nCount : aanCount[anPass[p]])
+            nStart += std::exchange(nCount, nStart);
+        if (p == 0)
+            for (size_t i = 0; i < n; ++i)
+            {
+                const uint32_t z = aRecords[i].anKey[2];
+                pTo[anPlace[(z >> nShift) & nDigitMask]++] = uint64_t(z) << 32 | i;
+            }
+        else
+            for (size_t i = 0; i < n; ++i)
+                pTo[anPlace[(pFrom[i] >> (32 + nShift)) & nDigitMask]++] = pFrom[i];
+        pFrom = pTo;
+        pTo = pTo == anLower ? anUpper : anLower;
+    }
+    // The records in the items' order, fetched some way ahead. Each run of one height goes in
+    // the order of (y, x) as it ends: a short one at once, by insertion, while it is in the
+    // cache; a longer one afterwards by the radix sort, through the records' room.
+    const auto nYX = [](const SPositionRecord& o) { return uint64_t(o.anKey[1]) << 32 | o.anKey[0]; };
+    std::vector<std::pair<size_t, size_t>> aLongRuns;
+    const auto RunEnds = [&](size_t nBegin, size_t nEnd)
+    {
+        if (nEnd - nBegin > 32)
+            aLongRuns.emplace_back(nBegin, nEnd);
+        else
+            for (size_t a = nBegin + 1; a < nEnd; ++a)
+            {
+                const SPositionRecord o = aScratch[a];
+                const uint64_t nKey = nYX(o);
+                size_t b = a;
+                for (; b > nBegin && nKey < nYX(aScratch[b - 1]); --b)
+                    aScratch[b] = aScratch[b - 1];
+                aScratch[b] = o;
+            }
+    };
+    constexpr size_t nAhead = 16;
+    size_t nRun = 0;
+    uint32_t zRun = uint32_t(anUpper[0] >> 32);
+    for (size_t k = 0; k < n; ++k)
+    {
+        if (k + nAhead < n)
+            __builtin_prefetch(&aRecords[uint32_t(anUpper[k + nAhead])]);
+        const uint64_t nItem = anUpper[k];
+        const SPositionRecord o = aRecords[uint32_t(nItem)];
+        if (uint32_t(nItem >> 32) != zRun)
+        {
+            if (k - nRun > 1)
+                RunEnds(nRun, k);
+            nRun = k;
+            zRun = uint32_t(nItem >> 32);
+        }
+        aScratch[k] = o;
+    }
+    if (n - nRun > 1)
+        RunEnds(nRun, n);
+    for (const auto& [nBegin, nEnd] : aLongRuns)
+        RadixSortInto(aScratch + nBegin, aRecords + nBegin, nEnd - nBegin, true);
+    return aScratch;
+}
+
 void SortVerticesByKey(CMeshIOData& oMesh)
 {
     const size_t n = oMesh.aVertices.size();

@@ -324,6 +324,11 @@ struct SPositionRecord
 // Sorts n records in place by key, (z, y, x), equal keys keeping their order, through n
 // records of scratch.
 void SortPositionRecords(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n);
+// The same on the calling thread alone, for records whose keys all differ: by z first, in
+// passes over small items that leave the rest of each record where it is, then each run of
+// one height by (y, x); positions at one height are few in most meshes. The sorted records
+// are in aScratch or in aRecords, as the pointer returned says; the other holds no records.
+SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n);
 // Reorders the vertices by (sort key, z, y, x), equal ones keeping their order, and the
 // vertex colours with them.
 void SortVerticesByKey(CMeshIOData& oMesh);
