@@ -1,8 +1,8 @@
 // The import weld of a binary STL image alone on a pool worker, where every step runs in
 // order on one thread.
 
-#include "Math/VectorGeometry.h"
 #include "Platform/HeapReuse.h"
+#include "Simd/NormalKernels.h"
 #include "WeldVertexSources.h"
 
 #include <algorithm>
@@ -266,10 +266,13 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
 
     // The triangles made in order, each in its place (their room is reserved): every corner
     // takes its position's head; triangles whose corners meet are deleted (their key the
-    // deleted tag), the others take the normal of the heads' positions. The heads of
-    // triangles some way ahead are taken and their vertices fetched while one is made.
+    // deleted tag), the others take the normal of the heads' positions, worked out by the
+    // normal kernel for a block of them at a time. The heads of triangles some way ahead are
+    // taken and their vertices fetched while one is made.
     oProgress.BeginStep(5);
     const CVertex* const pHeadVertices = aVertices.data();
+    static_assert(sizeof(CVertex) % sizeof(float) == 0 && offsetof(CVertex, vecPosition) == 0,
+                  "a vertex starts with its coordinates, a whole number of floats apart");
     const auto nMakeAll = [&](auto oAhead) __attribute__((flatten))
     {
         constexpr size_t nAhead = 8;
@@ -282,6 +285,24 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 if constexpr (decltype(oAhead)::value)
                     __builtin_prefetch(pHeadVertices + anRing[t % (2 * nAhead)][k]);
             }
+        };
+        // The live triangles waiting for their normals: their corners, and the triangles.
+        constexpr uint32_t nBlock = 64;
+        uint32_t anBlockCorners[3 * nBlock], anBlockTriangles[nBlock];
+        float afBlockNormals[3 * nBlock];
+        uint32_t nInBlock = 0;
+        const auto Normals = [&]
+        {
+            YSimd::PreciseNormals(afBlockNormals, &pHeadVertices->vecPosition.x, sizeof(CVertex) / sizeof(float),
+                                  anBlockCorners, nInBlock);
+            for (uint32_t b = 0; b < nInBlock; ++b)
+            {
+                TY3Vector<float>& vec = aTriangles[anBlockTriangles[b]].vecNormal;
+                vec.x = afBlockNormals[3 * b];
+                vec.y = afBlockNormals[3 * b + 1];
+                vec.z = afBlockNormals[3 * b + 2];
+            }
+            nInBlock = 0;
         };
         for (size_t t = 0; t < std::min(nFacets, nAhead); ++t)
             Fetch(t);
@@ -298,10 +319,14 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 ++nDeletedHere;
             }
             else
-                o.vecNormal =
-                    vecYPreciseNormal(pHeadVertices[an[0]].vecPosition, pHeadVertices[an[1]].vecPosition,
-                                      pHeadVertices[an[2]].vecPosition);
+            {
+                std::copy_n(an, 3, anBlockCorners + 3 * nInBlock);
+                anBlockTriangles[nInBlock] = uint32_t(t);
+                if (++nInBlock == nBlock)
+                    Normals();
+            }
         }
+        Normals();
         return nDeletedHere;
     };
     const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
