@@ -92,7 +92,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         uint32_t anKey[3];
         uint32_t nNumber;
     };
-    constexpr int nRecentBits = 10;
+    constexpr int nRecentBits = 12;
     auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
     std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecent{{0, 0, 0}, UINT32_MAX});
     const auto bSameKey = [](const uint32_t* a, const uint32_t* b)
