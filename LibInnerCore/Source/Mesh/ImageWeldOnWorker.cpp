@@ -286,9 +286,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                     __builtin_prefetch(pHeadVertices + anRing[t % (2 * nAhead)][k]);
             }
         };
-        // The live triangles waiting for their normals: their corners, and the triangles.
+        // The live triangles waiting for their normals: their corners (set, so that no
+        // compiler takes the kernel's reads for reads of unset values), and the triangles.
         constexpr uint32_t nBlock = 64;
-        uint32_t anBlockCorners[3 * nBlock], anBlockTriangles[nBlock];
+        uint32_t anBlockCorners[3 * nBlock] = {}, anBlockTriangles[nBlock];
         float afBlockNormals[3 * nBlock];
         uint32_t nInBlock = 0;
         const auto Normals = [&]
