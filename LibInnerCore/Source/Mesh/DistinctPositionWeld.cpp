@@ -3,9 +3,9 @@
 // walked, and the merged vertices leave the buffer. A binary STL image is welded the same way
 // straight from its facets, the vertices a read would make never made: only the heads are.
 
+#include "Math/VectorGeometry.h"
 #include "Mesh/MeshIOData.h"
 #include "Platform/HeapReuse.h"
-#include "Simd/NormalKernels.h"
 #include "WeldVertexSources.h"
 
 #include <algorithm>
@@ -496,8 +496,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     };
     const bool bFetchAhead = nSlots * sizeof(uint32_t) + size_t(nHeads) * sizeof(CVertex) > nCachedBytes;
     // Relinks triangle t (o), fetching ahead of it up to nEnd when bAhead; true when its
-    // corners meet. The normals of the others come from the normal kernel afterwards, a
-    // block of triangles at a time.
+    // corners meet.
     const auto bRelink = [&](auto oAhead, CTriangle& o, SRelinkRing& oRing, size_t t, size_t nEnd)
         __attribute__((always_inline))
     {
@@ -522,50 +521,24 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         o.anVertices[0] = a;
         o.anVertices[1] = b;
         o.anVertices[2] = d;
-        return a == b || b == d || a == d;
+        if (a == b || b == d || a == d)
+            return true;
+        o.vecNormal = vecYPreciseNormal(pHeadVertices[a].vecPosition, pHeadVertices[b].vecPosition,
+                                        pHeadVertices[d].vecPosition);
+        return false;
     };
-    static_assert(sizeof(CVertex) % sizeof(float) == 0 && offsetof(CVertex, vecPosition) == 0,
-                  "a vertex starts with its coordinates, a whole number of floats apart");
     const auto RelinkChunk = [&](auto oAhead, size_t c, size_t nBegin, size_t nEnd)
     {
         uint32_t nDeletedHere = 0;
         SRelinkRing oRing;
         if constexpr (decltype(oAhead)::value)
             StartRing(oRing, nBegin, nEnd);
-        // The live triangles waiting for their normals (set, so that no compiler takes the
-        // kernel's reads for reads of unset values).
-        constexpr uint32_t nBlock = 64;
-        uint32_t anBlockCorners[3 * nBlock] = {}, anBlockTriangles[nBlock];
-        float afBlockNormals[3 * nBlock];
-        uint32_t nInBlock = 0;
-        const auto Normals = [&]
-        {
-            YSimd::PreciseNormals(afBlockNormals, &pHeadVertices->vecPosition.x, sizeof(CVertex) / sizeof(float),
-                                  anBlockCorners, nInBlock);
-            for (uint32_t k = 0; k < nInBlock; ++k)
-            {
-                TY3Vector<float>& vec = aTriangles[anBlockTriangles[k]].vecNormal;
-                vec.x = afBlockNormals[3 * k];
-                vec.y = afBlockNormals[3 * k + 1];
-                vec.z = afBlockNormals[3 * k + 2];
-            }
-            nInBlock = 0;
-        };
         for (size_t t = nBegin; t < nEnd; ++t)
-        {
-            CTriangle& o = aTriangles[t];
-            if (bRelink(oAhead, o, oRing, t, nEnd))
+            if (bRelink(oAhead, aTriangles[t], oRing, t, nEnd))
             {
                 oMesh.SetTriangleKey(uint32_t(t), CMeshIOData::nDeletedTag);
                 ++nDeletedHere;
-                continue;
             }
-            std::copy_n(o.anVertices, 3, anBlockCorners + 3 * nInBlock);
-            anBlockTriangles[nInBlock] = uint32_t(t);
-            if (++nInBlock == nBlock)
-                Normals();
-        }
-        Normals();
         anDeletedIn[c] = nDeletedHere;
     };
     ForEachChunk(nTriangles, nTriangleChunks,
