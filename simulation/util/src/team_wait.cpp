@@ -8,11 +8,11 @@ namespace quenta::util
 namespace
 {
 
-// Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a barrier or a
-// pass spins for longer than a team whose threads all run mostly waits at one; a range's flag
-// waits for another thread's whole range, which may run for a while, and spins longer still.
+// Sleeping is dear (a sleeping core may take tens of microseconds to wake), so a pass spins for
+// longer than a team whose threads all run mostly waits at one; a range's flag waits for another
+// thread's whole range, which may run for a while, and spins longer still.
 // Both stay below the time a held-back thread loses to another program, a few time slices.
-constexpr std::chrono::microseconds barrier_spin(300);
+constexpr std::chrono::microseconds pass_spin(300);
 constexpr std::chrono::microseconds flag_spin(3000);
 
 // Spins until value differs from old or the spin time is over; whether it differs.
@@ -65,31 +65,13 @@ void set_flag(std::atomic<std::uint32_t>& flag)
 
 void TeamPass::wait() const
 {
-    wait_while_equal(complete_, 0, barrier_spin);
+    wait_while_equal(complete_, 0, pass_spin);
 }
 
 void TeamPass::complete()
 {
     complete_.store(1, std::memory_order_release);
     complete_.notify_all();
-}
-
-void TeamBarrier::arrive_and_wait(int team_size)
-{
-    if (team_size <= 1)
-    {
-        return;
-    }
-    // The generation cannot move on before this thread arrives.
-    const std::uint32_t generation = generation_.load(std::memory_order_acquire);
-    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<std::uint32_t>(team_size))
-    {
-        arrived_.store(0, std::memory_order_relaxed);
-        generation_.store(generation + 1, std::memory_order_release);
-        generation_.notify_all();
-        return;
-    }
-    wait_while_equal(generation_, generation, barrier_spin);
 }
 
 } // namespace quenta::util

@@ -14,48 +14,6 @@ namespace
 
 using namespace quenta::util;
 
-// Teams of 1 to 8 threads pass one barrier round after round; each round one thread arrives
-// late (by a sleep longer than the spin, so that the others sleep too). After every opening each
-// thread sees what every thread wrote before it, and no thread passes before all arrived.
-TEST(TeamWait, BarrierOpensOnceAllArrivedAndShowsTheirWrites)
-{
-    constexpr int rounds = 40;
-    for (const int team_size : {1, 2, 3, 8})
-    {
-        TeamBarrier barrier;
-        std::vector<int> written(static_cast<std::size_t>(team_size), -1);
-        std::atomic<int> mismatches = 0;
-        std::vector<std::thread> team;
-        for (int t = 0; t < team_size; ++t)
-        {
-            team.emplace_back(
-                [&, t]
-                {
-                    for (int round = 0; round < rounds; ++round)
-                    {
-                        if (round % team_size == t && round % 4 == 0)
-                        {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                        }
-                        written[static_cast<std::size_t>(t)] = round;
-                        barrier.arrive_and_wait(team_size);
-                        for (const int value : written)
-                        {
-                            mismatches += value != round;
-                        }
-                        // Nobody writes the next round before everyone has read this one.
-                        barrier.arrive_and_wait(team_size);
-                    }
-                });
-        }
-        for (std::thread& thread : team)
-        {
-            thread.join();
-        }
-        EXPECT_EQ(mismatches.load(), 0) << team_size << " threads";
-    }
-}
-
 // A flag set after a sleep longer than the spin wakes every waiter, which then sees the data
 // written before it; a flag set already does not wait.
 TEST(TeamWait, FlagWakesItsWaitersAndShowsTheWritesBeforeIt)

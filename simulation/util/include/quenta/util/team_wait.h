@@ -79,18 +79,4 @@ private:
     std::atomic<std::uint32_t> complete_ = 0;
 };
 
-// A barrier for the threads of one team, used again and again: each call of arrive_and_wait
-// returns once team_size threads have called it since the barrier last opened (team_size the
-// same for every call until it opens). Writes before a thread's call are seen after every other
-// thread's return.
-class TeamBarrier
-{
-public:
-    void arrive_and_wait(int team_size);
-
-private:
-    std::atomic<std::uint32_t> arrived_ = 0;
-    std::atomic<std::uint32_t> generation_ = 0;
-};
-
 } // namespace quenta::util
