@@ -168,16 +168,6 @@ private:
             AddPair(pOut + 6, pA + 6, pB + 6);
             AddPair(pOut + 8, pA + 8, pB + 8);
         }
-
-    public:
-        // Inline: every cost evaluation reads it once or more.
-        double dError(const TY3Vector<float>& vec) const
-        {
-            const double x = vec.x, y = vec.y, z = vec.z;
-            const double* q = ad;
-            return (q[0] * x + q[1] * y + q[2] * z) * x + (q[1] * x + q[3] * y + q[4] * z) * y +
-                   (q[2] * x + q[4] * y + q[5] * z) * z + 2.0 * (q[6] * x + q[7] * y + q[8] * z) + q[9];
-        }
     };
 
     // A triangle of the surface as a collapse would leave it: (target, B, C).

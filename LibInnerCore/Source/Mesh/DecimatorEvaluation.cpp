@@ -116,39 +116,77 @@ uint32_t CMeshIOData::CDecimator::nNearByClosestPoint(const TY3Vector<float>& ve
     return nUnset;
 }
 
-// Inline: every cost update solves once or twice, and the sum it reads stays in registers.
-__attribute__((always_inline)) inline TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
-                                                            const TY3Vector<float>& vecS, bool* pbSymmetric)
+namespace
 {
-    const double* q = oQ.ad;
+
+// A quadric's terms as they are read: q[i] is term i of one quadric (its array) or of the sum
+// of two (STermSum), added as it is read, so that a sum need not be stored first.
+struct STermSum
+{
+    const double* pA;
+    const double* pB;
+    double operator[](int i) const { return pA[i] + pB[i]; }
+};
+
+// The quadric's error at vec.
+template <class TTerms> inline double dQuadricError(const TTerms& q, const TY3Vector<float>& vec)
+{
+    const double x = vec.x, y = vec.y, z = vec.z;
+    return (q[0] * x + q[1] * y + q[2] * z) * x + (q[1] * x + q[3] * y + q[4] * z) * y +
+           (q[2] * x + q[4] * y + q[5] * z) * z + 2.0 * (q[6] * x + q[7] * y + q[8] * z) + q[9];
+}
+
+// The position where the quadric is least, where its 3x3 part is not too close to singular:
+// whether it is.
+template <class TTerms> inline bool bQuadricMinimum(const TTerms& q, TY3Vector<float>* pvecMinimum)
+{
     const double aa = q[0], ab = q[1], ac = q[2], bb = q[3], bc = q[4], cc = q[5];
     const double m = std::max({std::fabs(aa), std::fabs(bb), std::fabs(cc)});
     const double i00 = bb * cc - bc * bc, i01 = ac * bc - ab * cc, i02 = ab * bc - ac * bb;
     const double det = aa * i00 + ab * i01 + ac * i02;
     if (m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m)
-    {
-        const double dErrorS = oQ.dError(vecS), dErrorP = oQ.dError(vecP);
-        // Equal errors take S, the end that stays: the other direction would take the other
-        // end. The midpoint and its error are the same both ways.
-        *pbSymmetric = dErrorP < dErrorS || dErrorS < dErrorP;
-        TY3Vector<float> vecTarget = dErrorP < dErrorS ? vecP : vecS;
-        const TY3Vector<float> vecMid = (vecP + vecS) * 0.5f;
-        if (oQ.dError(vecMid) < std::min(dErrorS, dErrorP))
-            vecTarget = vecMid;
-        return vecTarget;
-    }
-    *pbSymmetric = true;
+        return false;
     const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
     const double bx = q[6], by = q[7], bz = q[8];
-    return TY3Vector<float>(float(-(i00 * bx + i01 * by + i02 * bz) / det),
-                            float(-(i01 * bx + i11 * by + i12 * bz) / det),
-                            float(-(i02 * bx + i12 * by + i22 * bz) / det));
+    *pvecMinimum = TY3Vector<float>(float(-(i00 * bx + i01 * by + i02 * bz) / det),
+                                    float(-(i01 * bx + i11 * by + i12 * bz) / det),
+                                    float(-(i02 * bx + i12 * by + i22 * bz) / det));
+    return true;
+}
+
+// A collapse's cost from the error at its target: never below 0.
+inline float fCostOfError(double dError)
+{
+    const float fCost = float(dError);
+    return fCost > 0.0f ? fCost : 0.0f;
+}
+
+} // namespace
+
+// Inline: every cost update solves once or twice, and the sum it reads stays in registers.
+__attribute__((always_inline)) inline TY3Vector<float> CMeshIOData::CDecimator::vecCollapseTarget(const SQuadric& oQ, const TY3Vector<float>& vecP,
+                                                            const TY3Vector<float>& vecS, bool* pbSymmetric)
+{
+    TY3Vector<float> vecTarget;
+    if (bQuadricMinimum(oQ.ad, &vecTarget))
+    {
+        *pbSymmetric = true;
+        return vecTarget;
+    }
+    const double dErrorS = dQuadricError(oQ.ad, vecS), dErrorP = dQuadricError(oQ.ad, vecP);
+    // Equal errors take S, the end that stays: the other direction would take the other
+    // end. The midpoint and its error are the same both ways.
+    *pbSymmetric = dErrorP < dErrorS || dErrorS < dErrorP;
+    vecTarget = dErrorP < dErrorS ? vecP : vecS;
+    const TY3Vector<float> vecMid = (vecP + vecS) * 0.5f;
+    if (dQuadricError(oQ.ad, vecMid) < std::min(dErrorS, dErrorP))
+        vecTarget = vecMid;
+    return vecTarget;
 }
 
 inline float CMeshIOData::CDecimator::fCostAt(const SQuadric& oQ, const TY3Vector<float>& vecTarget)
 {
-    const float fCost = float(oQ.dError(vecTarget));
-    return fCost > 0.0f ? fCost : 0.0f;
+    return fCostOfError(dQuadricError(oQ.ad, vecTarget));
 }
 
 void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScratch) const
@@ -513,27 +551,13 @@ __attribute__((optimize("no-tree-slp-vectorize"))) void CMeshIOData::CDecimator:
     SEdgeState& oState = m_aEdgeStates[nPlain(h)];
     SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
     {
-        // Where the sum's minimum exists (nearly always), the steps of vecCollapseTarget and
-        // fCostAt on the sum's terms as they are added, term by term the same operations.
-        const double* qP = aQuadrics[P].ad;
-        const double* qS = aQuadrics[S].ad;
-        const double aa = qP[0] + qS[0], ab = qP[1] + qS[1], ac = qP[2] + qS[2];
-        const double bb = qP[3] + qS[3], bc = qP[4] + qS[4], cc = qP[5] + qS[5];
-        const double m = std::max({std::fabs(aa), std::fabs(bb), std::fabs(cc)});
-        const double i00 = bb * cc - bc * bc, i01 = ac * bc - ab * cc, i02 = ab * bc - ac * bb;
-        const double det = aa * i00 + ab * i01 + ac * i02;
-        if (!(m <= 0.0 || std::fabs(det) <= 1e-9 * m * m * m))
+        // Where the sum's minimum exists (nearly always), the target and cost from the sum's
+        // terms as they are read, without the sum stored.
+        const STermSum q{aQuadrics[P].ad, aQuadrics[S].ad};
+        TY3Vector<float> vecTarget;
+        if (bQuadricMinimum(q, &vecTarget))
         {
-            const double i11 = aa * cc - ac * ac, i12 = ab * ac - aa * bc, i22 = aa * bb - ab * ab;
-            const double bx = qP[6] + qS[6], by = qP[7] + qS[7], bz = qP[8] + qS[8];
-            const TY3Vector<float> vecTarget(float(-(i00 * bx + i01 * by + i02 * bz) / det),
-                                             float(-(i01 * bx + i11 * by + i12 * bz) / det),
-                                             float(-(i02 * bx + i12 * by + i22 * bz) / det));
-            const double x = vecTarget.x, y = vecTarget.y, z = vecTarget.z;
-            const double dd = qP[9] + qS[9];
-            const float fError = float((aa * x + ab * y + ac * z) * x + (ab * x + bb * y + bc * z) * y +
-                                       (ac * x + bc * y + cc * z) * z + 2.0 * (bx * x + by * y + bz * z) + dd);
-            const float fCost = fError > 0.0f ? fError : 0.0f;
+            const float fCost = fCostOfError(dQuadricError(q, vecTarget));
             oState.fCost = fCost;
             oState.vecTarget = vecTarget;
             oState.bTwinAlike = 1;
