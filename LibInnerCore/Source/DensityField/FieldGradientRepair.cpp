@@ -661,10 +661,7 @@ private:
 
 // Numbers the repairs, so that no thread takes another repair's source rows for its own.
 std::atomic<uint64_t> s_nRepairs{0};
-} // namespace
 
-namespace
-{
 // The repair of oSource written into oTarget, which holds the same values (the source itself,
 // or a copy of it): the sweeps only read the source, and what they rescaled goes in once both
 // are done. False when memory ran out.
