@@ -32,23 +32,34 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     const size_t nFacets = n / 3;
 
     // One working block the size of the vertices, handed to the split afterwards: each
-    // corner's position number at its start, then the table, the positions' arrays and the
-    // sort's scratch while they fit, so that the split finds their pages mapped; fresh memory
-    // beyond that.
+    // corner's miss number (below) at its start, then the table, the positions' arrays and
+    // the sort's scratch while they fit, so that the split finds their pages mapped; fresh
+    // memory beyond that.
     CWorkingBlock oWorking(sizeof(CVertex) * size_t(n));
-    uint32_t* const anNumberOf = reinterpret_cast<uint32_t*>(oWorking.pStart());
-    oWorking.TakeFrom(reinterpret_cast<std::byte*>(anNumberOf + n));
+    uint32_t* const anMissOf = reinterpret_cast<uint32_t*>(oWorking.pStart());
+    oWorking.TakeFrom(reinterpret_cast<std::byte*>(anMissOf + n));
     const auto pTake = [&](size_t nBytes) { return oWorking.pTake(nBytes); };
+    // A corner that the recent positions (below) do not hold is a miss, numbered in the order
+    // the misses come; every other corner takes the number of the miss that put its position
+    // there. Per miss, its position's number once the table has found it, and later the new
+    // place of that position's head: room for every corner, most of it never touched.
+    uint32_t* const anOfMiss = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * n));
     // Per position, room for as many as the table has: its key and number (the sort's
     // record), and its first corner until the walk gives it the new place of its head.
     SPositionRecord* aRecords = nullptr;
     uint32_t* anFirst = nullptr;
     uint32_t nPositions = 0;
 
-    // The table holds a position's number plus one (0: empty). A closed mesh has about one
-    // position per six corners: the first table has room for one per five, at most two
-    // thirds full, and doubles whenever the positions reach its room.
-    uint32_t* anTable = nullptr;
+    // A slot holds a position's key and number plus one (0: empty), so that a probe reads
+    // one place, fetched ahead. A closed mesh has about one position per six corners: the
+    // first table has room for one per five, at most two thirds full, and doubles whenever
+    // the positions reach its room.
+    struct alignas(16) SSlot
+    {
+        uint32_t anKey[3];
+        uint32_t nNumber;
+    };
+    SSlot* aoTable = nullptr;
     int nBits = 0;
     size_t nMask = 0, nRoom = 0;
     const auto nKeyHash = [](const uint32_t* anKey)
@@ -63,8 +74,8 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         while ((size_t(1) << nBits) < nRoom + nRoom / 2)
             ++nBits;
         nMask = (size_t(1) << nBits) - 1;
-        anTable = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * (nMask + 1)));
-        std::fill_n(anTable, nMask + 1, 0u);
+        aoTable = reinterpret_cast<SSlot*>(pTake(sizeof(SSlot) * (nMask + 1)));
+        std::fill_n(aoTable, nMask + 1, SSlot{{0, 0, 0}, 0});
         SPositionRecord* const aOldRecords = aRecords;
         uint32_t* const anOldFirst = anFirst;
         aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nRoom));
@@ -77,63 +88,61 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         for (uint32_t p = 0; p < nPositions; ++p)
         {
             size_t s = size_t(nKeyHash(aRecords[p].anKey) >> (64 - nBits));
-            while (anTable[s] != 0)
+            while (aoTable[s].nNumber != 0)
                 s = (s + 1) & nMask;
-            anTable[s] = p + 1;
+            aoTable[s] = {{aRecords[p].anKey[0], aRecords[p].anKey[1], aRecords[p].anKey[2]}, p + 1};
         }
     };
     MakeTable(std::max<size_t>(n / 5, 16));
 
-    // The numbers of recently seen positions: the corners of neighbouring triangles, which
-    // share positions, lie close together in a file, so that most corners find their number
-    // here rather than in the table.
+    // The recently seen positions and the misses that put them there: the corners of
+    // neighbouring triangles, which share positions, lie close together in a file, so that
+    // most corners find their position here rather than in the table. Whether a corner does
+    // is data the processor cannot foretell: it is worked out without a branch, and the misses
+    // of a block of facets go to the table together, each slot fetched some misses ahead.
     struct SRecent
     {
         uint32_t anKey[3];
-        uint32_t nNumber;
+        uint32_t nMiss;
     };
     constexpr int nRecentBits = 12;
     auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
     std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecent{{0, 0, 0}, UINT32_MAX});
     const auto bSameKey = [](const uint32_t* a, const uint32_t* b)
     { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
+    constexpr size_t nBlockFacets = 256;
+    auto aoBlockMisses = std::make_unique_for_overwrite<SPositionRecord[]>(3 * nBlockFacets);
     bool bFinite = true;
+    uint32_t nMissTotal = 0;
     oProgress.BeginStep(0);
     const auto HashChunk = [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
         // The state in locals: the stores through the arrays could otherwise change it, as
         // far as the compiler knows, and each corner would read it again.
         SRecent* const aRecentHere = aRecent.get();
-        uint32_t* const anNumbers = anNumberOf;
+        SPositionRecord* const aoMisses = aoBlockMisses.get();
+        uint32_t* const anMisses = anMissOf;
+        uint32_t* const anNumbers = anOfMiss;
         SPositionRecord* aRecordsHere = aRecords;
         uint32_t* anFirstHere = anFirst;
-        uint32_t* anSlots = anTable;
+        SSlot* aoSlots = aoTable;
         int nShift = 64 - nBits;
         size_t nSlotMask = nMask;
-        uint32_t nClaimed = nPositions;
+        uint32_t nClaimed = nPositions, nMissCount = nMissTotal;
         bool bFiniteHere = true;
-        // Corner i, of key anKey and hash nHash, takes its position's number.
-        const auto Take = [&](size_t i, const uint32_t* anKey, uint64_t nHash) __attribute__((always_inline))
+        // Miss o, whose number is nMiss, takes its position's number from the table.
+        const auto Find = [&](const SPositionRecord& o, uint64_t nHash, uint32_t nMiss) __attribute__((always_inline))
         {
-            SRecent& oRecent = aRecentHere[nHash >> (64 - nRecentBits)];
-            if (oRecent.nNumber != UINT32_MAX && bSameKey(oRecent.anKey, anKey))
+            for (size_t s = size_t(nHash >> nShift);; s = (s + 1) & nSlotMask)
             {
-                anNumbers[i] = oRecent.nNumber;
-                return;
-            }
-            size_t s = size_t(nHash >> nShift);
-            uint32_t nNumber;
-            for (;; s = (s + 1) & nSlotMask)
-            {
-                const uint32_t nHeld = anSlots[s];
-                if (nHeld == 0)
+                const SSlot oSlot = aoSlots[s];
+                if (oSlot.nNumber == 0)
                 {
-                    nNumber = nClaimed++;
-                    anSlots[s] = nNumber + 1;
-                    SPositionRecord& o = aRecordsHere[nNumber];
-                    std::copy_n(anKey, 3, o.anKey);
-                    o.nIndex = nNumber;
-                    anFirstHere[nNumber] = uint32_t(i);
+                    const uint32_t nNumber = nClaimed++;
+                    aoSlots[s] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber + 1};
+                    aRecordsHere[nNumber] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber};
+                    anFirstHere[nNumber] = o.nIndex;
+                    anNumbers[nMiss] = nNumber;
                     // Every position is claimed once, so that a coordinate not finite
                     // anywhere shows in the claim of its position.
                     bFiniteHere = bFiniteKey(o) && bFiniteHere;
@@ -141,87 +150,68 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                     {
                         nPositions = nClaimed;
                         MakeTable(2 * nRoom);
-                        anSlots = anTable;
+                        aoSlots = aoTable;
                         aRecordsHere = aRecords;
                         anFirstHere = anFirst;
                         nShift = 64 - nBits;
                         nSlotMask = nMask;
                     }
-                    break;
+                    return;
                 }
-                if (bSameKey(aRecordsHere[nHeld - 1].anKey, anKey))
+                if (bSameKey(oSlot.anKey, o.anKey))
                 {
-                    nNumber = nHeld - 1;
-                    break;
+                    anNumbers[nMiss] = oSlot.nNumber - 1;
+                    return;
                 }
             }
-            std::copy_n(anKey, 3, oRecent.anKey);
-            oRecent.nNumber = nNumber;
-            anNumbers[i] = nNumber;
         };
-        struct SAhead
+        for (size_t gBlock = nBegin; gBlock < nEnd; gBlock += nBlockFacets)
         {
-            uint32_t anKey[3];
-            uint64_t nHash;
-        };
-        const auto oAheadOf = [&](size_t g, size_t k) __attribute__((always_inline))
-        {
-            const TY3Vector<float> v = oVertices.vecCorner(g, k);
-            SAhead o{{nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)}, 0};
-            o.nHash = nKeyHash(o.anKey);
-            return o;
-        };
-        // A table of one number per slot, a fifth of whose slots a closed mesh's corners
-        // reach at random, still gains nothing from the ring at twice the size of the
-        // tables the shared pass reads directly.
-        if (sizeof(uint32_t) * (nSlotMask + 1) <= 2 * nCachedBytes)
-        {
-            // A table in the cache: key and hash where the corner takes its number.
-            for (size_t g = nBegin; g < nEnd; ++g)
+            // The block's corners against the recent positions: a hit takes the miss of the
+            // position it finds, a miss a number of its own and a place in the block's list.
+            const size_t gEnd = std::min(nEnd, gBlock + nBlockFacets);
+            const uint32_t nFirstMiss = nMissCount;
+            uint32_t nMisses = 0;
+            for (size_t g = gBlock; g < gEnd; ++g)
             {
                 if (fnStop(g))
-                    break;
+                    return;
 #pragma GCC unroll 3
                 for (size_t k = 0; k < 3; ++k)
                 {
-                    const SAhead o = oAheadOf(g, k);
-                    Take(3 * g + k, o.anKey, o.nHash);
+                    const TY3Vector<float> v = oVertices.vecCorner(g, k);
+                    const uint32_t anKey[3] = {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
+                    SRecent& oRecent = aRecentHere[nKeyHash(anKey) >> (64 - nRecentBits)];
+                    const bool bHit = (oRecent.nMiss != UINT32_MAX) & bSameKey(oRecent.anKey, anKey);
+                    const uint32_t nMiss = bHit ? oRecent.nMiss : nFirstMiss + nMisses;
+                    anMisses[3 * g + k] = nMiss;
+                    aoMisses[nMisses] = {{anKey[0], anKey[1], anKey[2]}, uint32_t(3 * g + k)};
+                    oRecent = {{anKey[0], anKey[1], anKey[2]}, nMiss};
+                    nMisses += !bHit;
                 }
             }
-        }
-        else
-        {
-            // Keys and hashes are taken some facets ahead, where the table's slot is
-            // fetched, and kept in a ring twice as long.
-            constexpr size_t nAhead = 16;
-            SAhead aoRing[2 * nAhead][3];
-            const auto LookAhead = [&](size_t g) __attribute__((always_inline))
+            nMissCount += nMisses;
+            // The block's misses in order, each slot fetched some misses ahead.
+            constexpr uint32_t nAhead = 8;
+            uint64_t anHashes[nAhead];
+            const auto Ahead = [&](uint32_t j) __attribute__((always_inline))
             {
-#pragma GCC unroll 3
-                for (size_t k = 0; k < 3; ++k)
-                {
-                    SAhead& o = aoRing[g % (2 * nAhead)][k];
-                    o = oAheadOf(g, k);
-                    __builtin_prefetch(&anSlots[o.nHash >> nShift]);
-                }
+                const uint64_t nHash = nKeyHash(aoMisses[j].anKey);
+                anHashes[j % nAhead] = nHash;
+                __builtin_prefetch(&aoSlots[nHash >> nShift]);
             };
-            for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
-                LookAhead(g);
-            for (size_t g = nBegin; g < nEnd; ++g)
+            for (uint32_t j = 0; j < std::min(nMisses, nAhead); ++j)
+                Ahead(j);
+            for (uint32_t j = 0; j < nMisses; ++j)
             {
-                if (fnStop(g))
-                    break;
-                if (g + nAhead < nEnd)
-                    LookAhead(g + nAhead);
-#pragma GCC unroll 3
-                for (size_t k = 0; k < 3; ++k)
-                {
-                    const SAhead& o = aoRing[g % (2 * nAhead)][k];
-                    Take(3 * g + k, o.anKey, o.nHash);
-                }
+                const uint64_t nHash = anHashes[j % nAhead];
+                if (j + nAhead < nMisses)
+                    Ahead(j + nAhead);
+                Find(aoMisses[j], nHash, nFirstMiss + j);
             }
         }
         nPositions = nClaimed;
+        nMissTotal = nMissCount;
         bFinite = bFinite && bFiniteHere;
     };
     const bool bHashed = bForEachChunk(oProgress, nFacets, nChunkCount(n), HashChunk);
@@ -230,6 +220,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     if (!bHashed)
         return true;
     aRecent.reset();
+    aoBlockMisses.reset();
 
     // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
     // which corner came first.
@@ -263,6 +254,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     const uint32_t nHeads = uint32_t(aVertices.size());
     if (oProgress.bAbort())
         return true;
+    // Every miss takes the new place of its position's head, which the corners then read in
+    // one step.
+    for (uint32_t m = 0; m < nMissTotal; ++m)
+        anOfMiss[m] = anHeadOf[anOfMiss[m]];
 
     // The triangles made in order, each in its place (their room is reserved): every corner
     // takes its position's head; triangles whose corners meet are deleted (their key the
@@ -281,7 +276,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         {
             for (size_t k = 0; k < 3; ++k)
             {
-                anRing[t % (2 * nAhead)][k] = anHeadOf[anNumberOf[3 * t + k]];
+                anRing[t % (2 * nAhead)][k] = anOfMiss[anMissOf[3 * t + k]];
                 if constexpr (decltype(oAhead)::value)
                     __builtin_prefetch(pHeadVertices + anRing[t % (2 * nAhead)][k]);
             }
