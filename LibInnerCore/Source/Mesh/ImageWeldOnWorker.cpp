@@ -6,6 +6,7 @@
 #include "WeldVertexSources.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -50,6 +51,15 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     uint32_t* anFirst = nullptr;
     uint32_t nPositions = 0;
 
+    // The table and the recent positions key a position by the bits of its coordinates, one
+    // for either zero: fewer steps than the sort's ordered bits, which only the claimed
+    // positions take, and none of them a branch on a coordinate's sign.
+    const auto nBitsOf = [](float f) __attribute__((always_inline))
+    {
+        const uint32_t nBits = std::bit_cast<uint32_t>(f);
+        return nBits & -uint32_t((nBits << 1) != 0);
+    };
+    const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
     // A slot holds a position's key and number plus one (0: empty), so that a probe reads
     // one place, fetched ahead. A closed mesh has about one position per six corners: the
     // first table has room for one per five, at most two thirds full, and doubles whenever
@@ -87,10 +97,13 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         }
         for (uint32_t p = 0; p < nPositions; ++p)
         {
-            size_t s = size_t(nKeyHash(aRecords[p].anKey) >> (64 - nBits));
+            const uint32_t* const anOrdered = aRecords[p].anKey;
+            const SSlot o{{nBitsOfOrdered(anOrdered[0]), nBitsOfOrdered(anOrdered[1]), nBitsOfOrdered(anOrdered[2])},
+                          p + 1};
+            size_t s = size_t(nKeyHash(o.anKey) >> (64 - nBits));
             while (aoTable[s].nNumber != 0)
                 s = (s + 1) & nMask;
-            aoTable[s] = {{aRecords[p].anKey[0], aRecords[p].anKey[1], aRecords[p].anKey[2]}, p + 1};
+            aoTable[s] = o;
         }
     };
     MakeTable(std::max<size_t>(n / 5, 16));
@@ -140,12 +153,14 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 {
                     const uint32_t nNumber = nClaimed++;
                     aoSlots[s] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber + 1};
-                    aRecordsHere[nNumber] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber};
+                    SPositionRecord& oRecord = aRecordsHere[nNumber];
+                    oRecord = {{nOrderedBitsOf(o.anKey[0]), nOrderedBitsOf(o.anKey[1]), nOrderedBitsOf(o.anKey[2])},
+                               nNumber};
                     anFirstHere[nNumber] = o.nIndex;
                     anNumbers[nMiss] = nNumber;
                     // Every position is claimed once, so that a coordinate not finite
                     // anywhere shows in the claim of its position.
-                    bFiniteHere = bFiniteKey(o) && bFiniteHere;
+                    bFiniteHere = bFiniteKey(oRecord) && bFiniteHere;
                     if (nClaimed >= nRoom)
                     {
                         nPositions = nClaimed;
@@ -180,7 +195,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 for (size_t k = 0; k < 3; ++k)
                 {
                     const TY3Vector<float> v = oVertices.vecCorner(g, k);
-                    const uint32_t anKey[3] = {nOrderedBits(v.x), nOrderedBits(v.y), nOrderedBits(v.z)};
+                    const uint32_t anKey[3] = {nBitsOf(v.x), nBitsOf(v.y), nBitsOf(v.z)};
                     SRecent& oRecent = aRecentHere[nKeyHash(anKey) >> (64 - nRecentBits)];
                     const bool bHit = (oRecent.nMiss != UINT32_MAX) & bSameKey(oRecent.anKey, anKey);
                     const uint32_t nMiss = bHit ? oRecent.nMiss : nFirstMiss + nMisses;
