@@ -180,6 +180,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 }
             }
         };
+        // Blocks whose corners mostly find their positions among the recent ones (as in a mesh
+        // written in strips) go the way of branches, which the processor then foretells well
+        // and which spare the stores a miss needs; the way is chosen by the block before.
+        bool bMostlyHits = false;
         for (size_t gBlock = nBegin; gBlock < nEnd; gBlock += nBlockFacets)
         {
             // The block's corners against the recent positions: a hit takes the miss of the
@@ -187,24 +191,39 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             const size_t gEnd = std::min(nEnd, gBlock + nBlockFacets);
             const uint32_t nFirstMiss = nMissCount;
             uint32_t nMisses = 0;
-            for (size_t g = gBlock; g < gEnd; ++g)
+            const auto CornersAgainstRecent = [&](auto oBranches) __attribute__((always_inline))
             {
-                if (fnStop(g))
-                    return;
-#pragma GCC unroll 3
-                for (size_t k = 0; k < 3; ++k)
+                for (size_t g = gBlock; g < gEnd; ++g)
                 {
-                    const TY3Vector<float> v = oVertices.vecCorner(g, k);
-                    const uint32_t anKey[3] = {nBitsOf(v.x), nBitsOf(v.y), nBitsOf(v.z)};
-                    SRecent& oRecent = aRecentHere[nKeyHash(anKey) >> (64 - nRecentBits)];
-                    const bool bHit = (oRecent.nMiss != UINT32_MAX) & bSameKey(oRecent.anKey, anKey);
-                    const uint32_t nMiss = bHit ? oRecent.nMiss : nFirstMiss + nMisses;
-                    anMisses[3 * g + k] = nMiss;
-                    aoMisses[nMisses] = {{anKey[0], anKey[1], anKey[2]}, uint32_t(3 * g + k)};
-                    oRecent = {{anKey[0], anKey[1], anKey[2]}, nMiss};
-                    nMisses += !bHit;
+                    if (fnStop(g))
+                        return false;
+#pragma GCC unroll 3
+                    for (size_t k = 0; k < 3; ++k)
+                    {
+                        const TY3Vector<float> v = oVertices.vecCorner(g, k);
+                        const uint32_t anKey[3] = {nBitsOf(v.x), nBitsOf(v.y), nBitsOf(v.z)};
+                        SRecent& oRecent = aRecentHere[nKeyHash(anKey) >> (64 - nRecentBits)];
+                        const bool bHit = (oRecent.nMiss != UINT32_MAX) & bSameKey(oRecent.anKey, anKey);
+                        if constexpr (decltype(oBranches)::value)
+                        {
+                            if (bHit)
+                            {
+                                anMisses[3 * g + k] = oRecent.nMiss;
+                                continue;
+                            }
+                        }
+                        const uint32_t nMiss = bHit ? oRecent.nMiss : nFirstMiss + nMisses;
+                        anMisses[3 * g + k] = nMiss;
+                        aoMisses[nMisses] = {{anKey[0], anKey[1], anKey[2]}, uint32_t(3 * g + k)};
+                        oRecent = {{anKey[0], anKey[1], anKey[2]}, nMiss};
+                        nMisses += !bHit;
+                    }
                 }
-            }
+                return true;
+            };
+            if (!(bMostlyHits ? CornersAgainstRecent(std::true_type{}) : CornersAgainstRecent(std::false_type{})))
+                return;
+            bMostlyHits = 8 * nMisses < 3 * (gEnd - gBlock) * 2;
             nMissCount += nMisses;
             // The block's misses in order, each slot fetched some misses ahead.
             constexpr uint32_t nAhead = 8;
