@@ -17,11 +17,12 @@ namespace Kv
 
 // The weld of an image alone on a pool worker, where every step runs in order on this
 // thread. Each distinct position takes a number in the order its first corner comes, and
-// each corner keeps its position's number: the arrays that the walk and the relink reach
-// at random are then one per position (a few hundred kilobytes for a mesh of a hundred
-// thousand triangles) rather than one per table slot, and the table that finds the numbers
-// is sized for the positions and doubled when they outgrow it. Records and the number of
-// each corner are written once, in the pass that hashes it.
+// each corner keeps the number of the miss (below) that found its position: the arrays
+// that the walk and the relink reach at random are then one per position or miss (a few
+// hundred kilobytes for a mesh of a hundred thousand triangles) rather than one per table
+// slot, and the table that finds the numbers is sized for the positions and doubled when
+// they outgrow it. Records and the miss of each corner are written once, in the pass that
+// hashes it.
 bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVertices, uint32_t n,
                                   float fTolSquared, CStepProgress& oProgress,
                                   std::pair<uint32_t, uint32_t>& oResult)
@@ -98,8 +99,9 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         for (uint32_t p = 0; p < nPositions; ++p)
         {
             const uint32_t* const anOrdered = aRecords[p].anKey;
-            const SSlot o{{nBitsOfOrdered(anOrdered[0]), nBitsOfOrdered(anOrdered[1]), nBitsOfOrdered(anOrdered[2])},
-                          p + 1};
+            const SSlot o{
+                {nBitsOfOrdered(anOrdered[0]), nBitsOfOrdered(anOrdered[1]), nBitsOfOrdered(anOrdered[2])},
+                p + 1};
             size_t s = size_t(nKeyHash(o.anKey) >> (64 - nBits));
             while (aoTable[s].nNumber != 0)
                 s = (s + 1) & nMask;
@@ -110,9 +112,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
 
     // The recently seen positions and the misses that put them there: the corners of
     // neighbouring triangles, which share positions, lie close together in a file, so that
-    // most corners find their position here rather than in the table. Whether a corner does
-    // is data the processor cannot foretell: it is worked out without a branch, and the misses
-    // of a block of facets go to the table together, each slot fetched some misses ahead.
+    // most corners find their position here rather than in the table. Where misses are
+    // common, whether a corner finds it is data the processor cannot foretell: it is worked
+    // out without a branch, and the misses of a block of facets go to the table together,
+    // each slot fetched some misses ahead.
     struct SRecent
     {
         uint32_t anKey[3];
@@ -144,7 +147,8 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         uint32_t nClaimed = nPositions, nMissCount = nMissTotal;
         bool bFiniteHere = true;
         // Miss o, whose number is nMiss, takes its position's number from the table.
-        const auto Find = [&](const SPositionRecord& o, uint64_t nHash, uint32_t nMiss) __attribute__((always_inline))
+        const auto Find = [&](const SPositionRecord& o, uint64_t nHash, uint32_t nMiss)
+            __attribute__((always_inline))
         {
             for (size_t s = size_t(nHash >> nShift);; s = (s + 1) & nSlotMask)
             {
@@ -154,8 +158,9 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                     const uint32_t nNumber = nClaimed++;
                     aoSlots[s] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber + 1};
                     SPositionRecord& oRecord = aRecordsHere[nNumber];
-                    oRecord = {{nOrderedBitsOf(o.anKey[0]), nOrderedBitsOf(o.anKey[1]), nOrderedBitsOf(o.anKey[2])},
-                               nNumber};
+                    oRecord = {
+                        {nOrderedBitsOf(o.anKey[0]), nOrderedBitsOf(o.anKey[1]), nOrderedBitsOf(o.anKey[2])},
+                        nNumber};
                     anFirstHere[nNumber] = o.nIndex;
                     anNumbers[nMiss] = nNumber;
                     // Every position is claimed once, so that a coordinate not finite
@@ -221,7 +226,8 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 }
                 return true;
             };
-            if (!(bMostlyHits ? CornersAgainstRecent(std::true_type{}) : CornersAgainstRecent(std::false_type{})))
+            if (!(bMostlyHits ? CornersAgainstRecent(std::true_type{})
+                              : CornersAgainstRecent(std::false_type{})))
                 return;
             bMostlyHits = 8 * nMisses < 3 * (gEnd - gBlock) * 2;
             nMissCount += nMisses;
