@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -177,22 +178,49 @@ private:
     std::vector<size_t> m_anFlaggedStart;
 };
 
-// The voxels a sweep rescaled in one row: x and the new value, in the sweep's order.
-using TRowWrites = std::vector<std::pair<int, TDensity>>;
+// A voxel a sweep rescaled: x and the new value.
+using TWrite = std::pair<int, TDensity>;
+// The voxels a sweep rescaled in one row, in the sweep's order.
+using TRowWrites = std::vector<TWrite>;
+
+// The part of a repair's write chunk that a thread fills next: rows keep their writes in
+// chunks a thread takes for many rows, not in a block of their own each.
+struct SWriteChunk
+{
+    uint64_t nRepair = 0; // the repair whose chunk it is (0: none)
+    TWrite* pt = nullptr;
+    size_t nFree = 0;
+};
 
 // The rescaled voxels of both sweeps (0 forward, 1 backward) per row (y, z) of a box.
 class CRowWrites
 {
 public:
-    explicit CRowWrites(const TYIntegerBox<int>& oBox)
+    // nRepair tells this repair's chunks from those a thread holds of another one.
+    CRowWrites(const TYIntegerBox<int>& oBox, uint64_t nRepair)
         : m_B(oBox), m_nY(std::max(0, oBox.vecMax.y - oBox.vecMin.y)),
-          m_nZ(std::max(0, oBox.vecMax.z - oBox.vecMin.z))
+          m_nZ(std::max(0, oBox.vecMax.z - oBox.vecMin.z)), m_nRepair(nRepair)
     {
-        for (std::vector<TRowWrites>& a : m_aaRows)
+        for (std::vector<std::span<const TWrite>>& a : m_aaRows)
             a.resize(size_t(m_nY) * size_t(m_nZ));
     }
 
-    TRowWrites& oRow(int iSweep, int y, int z) { return m_aaRows[iSweep][nIndex(y, z)]; }
+    // Keeps what sweep iSweep rescaled in row (y, z), in the calling thread's chunk o (a new
+    // one when o has no room or belongs to another repair).
+    void Keep(int iSweep, int y, int z, const TRowWrites& a, SWriteChunk& o)
+    {
+        if (o.nRepair != m_nRepair || o.nFree < a.size())
+        {
+            const size_t n = std::max(a.size(), nChunkWrites);
+            std::lock_guard oGuard(m_oChunksLock);
+            m_apoChunks.push_back(std::make_unique_for_overwrite<TWrite[]>(n));
+            o = {m_nRepair, m_apoChunks.back().get(), n};
+        }
+        std::copy(a.begin(), a.end(), o.pt);
+        m_aaRows[iSweep][nIndex(y, z)] = std::span<const TWrite>(o.pt, a.size());
+        o.pt += a.size();
+        o.nFree -= a.size();
+    }
     // Lays what sweeps 0 to iLast rescaled in row (y, z) over the row's nRow values from x0 on.
     void Overlay(int iLast, int y, int z, int x0, int nRow, TDensity* at) const
     {
@@ -203,7 +231,7 @@ public:
         const int x1 = x0 + nRow;
         for (int i = 0; i <= iLast; ++i)
         {
-            const TRowWrites& a = m_aaRows[i][nIndex(y, z)];
+            const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
             auto it = std::partition_point(a.begin(), a.end(), [&](const std::pair<int, TDensity>& o)
                                            { return i == 0 ? o.first < x0 : o.first >= x1; });
             for (; it != a.end() && (i == 0 ? it->first < x1 : it->first >= x0); ++it)
@@ -267,7 +295,7 @@ private:
                     for (int y = y0; y < y1; ++y)
                         for (int i = 0; i < 2; ++i)
                         {
-                            const TRowWrites& a = m_aaRows[i][nIndex(y, z)];
+                            const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
                             auto fnBefore = [&](const std::pair<int, TDensity>& o)
                             { return i == 0 ? o.first < xLo : o.first >= xHi; };
                             auto it = std::partition_point(a.begin(), a.end(), fnBefore);
@@ -291,9 +319,15 @@ private:
             });
     }
 
+    // Writes per chunk: a thread takes a new chunk about once per 100 rows with writes.
+    static constexpr size_t nChunkWrites = 8192;
+
     const TYIntegerBox<int> m_B;
     const int m_nY, m_nZ;
-    std::vector<TRowWrites> m_aaRows[2];
+    const uint64_t m_nRepair;
+    std::vector<std::span<const TWrite>> m_aaRows[2];
+    std::mutex m_oChunksLock;
+    std::vector<std::unique_ptr<TWrite[]>> m_apoChunks;
 };
 
 // One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead). The voxels
@@ -445,8 +479,10 @@ private:
             std::array<SFinishedRun, 4> ao;
         };
         std::array<SFinishedRow, 16> aoFinished;
-        // The voxels rescaled (x and value), kept with the row once it is done.
+        // The voxels rescaled (x and value), kept with the row once it is done, and the chunk
+        // where the rows keep them.
         TRowWrites aiWritten;
+        SWriteChunk oChunk;
         // The row's runs of voxels the sweep may change.
         std::vector<std::pair<int, int>> aRuns;
         // What the sweep does with each voxel of a run, and the steps of those it rescales
@@ -481,7 +517,7 @@ private:
             for (auto it = r.aRuns.rbegin(); it != r.aRuns.rend(); ++it)
                 Run(r, oSource, y, z, it->first, it->second);
         if (!r.aiWritten.empty())
-            m_oWrites.oRow(m_iSweep, y, z) = r.aiWritten;
+            m_oWrites.Keep(m_iSweep, y, z, r.aiWritten, r.oChunk);
         return true;
     }
 
@@ -671,8 +707,8 @@ bool bRepairInto(const CDensityField& oSource, CDensityField& oTarget)
     if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
         return true;
     const CActiveGrains oActive(oSource);
-    CRowWrites oWrites(B);
     const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
+    CRowWrites oWrites(B, nRepair);
     return CSweep(oSource, oWrites, 1, oActive, nRepair).bRun() &&
            CSweep(oSource, oWrites, -1, oActive, nRepair).bRun() && oWrites.bWriteInto(oTarget);
 }
