@@ -140,6 +140,18 @@ TEST(GradientRepair, SameFieldAsOnePassInScanOrder)
     EXPECT_GT(nChanged, 10000); // the repair did rescale the ramps
 }
 
+// On one worker every row keeps its rescaled voxels in that worker's chunks, one after the
+// other: more voxels than one chunk holds (8,192) must still give the plain pass's field.
+TEST(GradientRepair, SameFieldAsOnePassOnOneWorker)
+{
+    const auto poSource = poSample();
+    support::CScopedPoolWorkers oWorkers(1);
+    const auto [nBad, nChanged, nBadInPlace] = oRepairAgainstPlainPass(*poSource);
+    EXPECT_EQ(nBad, 0);
+    EXPECT_EQ(nBadInPlace, 0);
+    EXPECT_GT(nChanged, 8192);
+}
+
 // The blocks of rows start as soon as the blocks before them are done, in whatever order
 // the workers take them: the field is the same on any number of workers.
 TEST(GradientRepair, SameFieldOnEveryWorkerCount)
