@@ -122,7 +122,9 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     static_assert(std::is_trivially_copyable_v<CVertex>, "vertices move as bytes");
     std::vector<CVertex>& aVertices = oMesh.aVertices;
     std::vector<CTriangle>& aTriangles = oMesh.aTriangles;
-    const size_t nChunks = nChunkCount(n);
+    // On a pool worker every chunk runs inline: there the coarse chunks serve.
+    const bool bInline = YThreadPool::bOnWorker();
+    const size_t nChunks = bInline ? nChunkCount(n) : nFineChunkCount(n);
     if constexpr (TVertices::bFromImage)
     {
         ReserveFresh(aTriangles, n / 3);
@@ -148,8 +150,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // Claims each chunk publishes at once, so that the count costs no shared write per claim.
     // Each chunk holds fewer than a batch unpublished, and crosses the room at most once
     // before it stops: the claims stay below a quarter beyond the room when the chunks'
-    // batches are small beside it, and the table never fills.
-    constexpr size_t nClaimBatch = 1024;
+    // batches are small beside it, and the table never fills. Many chunks over few vertices
+    // publish in smaller batches, so that the first table still serves them.
+    size_t nClaimBatch = 1024;
+    while (nClaimBatch > 64 && 8 * nChunks * nClaimBatch > n / 3)
+        nClaimBatch /= 2;
     const size_t nFirstRoom = 8 * nChunks * nClaimBatch <= n / 3 ? n / 3 : size_t(n);
     static_assert(sizeof(CVertex) >= 4 * sizeof(uint32_t), "three slots and a vertex's slot per vertex fit");
     CWorkingBlock oWorking(sizeof(CVertex) * size_t(n));
@@ -177,7 +182,6 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // that plain stores serve where threads side by side need compare-and-swap.
     oProgress.BeginStep(0);
     std::vector<std::vector<SPositionRecord>> aaoClaimed(nChunks);
-    const bool bInline = YThreadPool::bOnWorker();
     // Claims published so far, and whether they outgrew the table's room.
     std::atomic<size_t> nPublished{0};
     std::atomic<bool> bOverfull{false};
@@ -251,7 +255,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                         if (!bFiniteKey(oRecord))
                             bNotFinite.store(true, std::memory_order_relaxed);
                     aoClaimed.push_back(oRecord);
-                    if (aoClaimed.size() % nClaimBatch == 0 &&
+                    if ((aoClaimed.size() & (nClaimBatch - 1)) == 0 &&
                         (nPublished.fetch_add(nClaimBatch, std::memory_order_relaxed) + nClaimBatch > nRoom ||
                          bOverfull.load(std::memory_order_relaxed)))
                     {
@@ -371,7 +375,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
     uint32_t nHeads = 0;
-    const size_t nDistinctChunks = nChunkCount(nDistinct);
+    const size_t nDistinctChunks = bInline ? nChunkCount(nDistinct) : nFineChunkCount(nDistinct);
     uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
     // The vertices merged are counted from the heads below, exact repeats included.
     size_t nRunMerged = 0;
@@ -427,12 +431,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         return true;
 
     // From here on the buffer changes, and the step runs to its end.
+    // An image's heads go into the vertices on one thread while the others relink from the
+    // heads' own copy: growing a vector writes its elements on one thread.
     const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
     if constexpr (TVertices::bFromImage)
-    {
         ReserveFresh(aVertices, nHeads);
-        aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
-    }
     else
     {
         ForEachChunk(nHeads, nChunkCount(nHeads),
@@ -448,7 +451,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // others take the normal of the heads' positions.
     oProgress.BeginStep(5);
     const uint32_t nTriangles = TVertices::bFromImage ? n / 3 : uint32_t(aTriangles.size());
-    const size_t nTriangleChunks = nChunkCount(nTriangles);
+    const size_t nTriangleChunks = bInline ? nChunkCount(nTriangles) : nFineChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
     // Corner k of triangle t: an image's triangle t names its vertices 3t, 3t + 1 and
     // 3t + 2, which need no read of the triangle.
@@ -469,7 +472,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         uint32_t anSlotAt[nRing][3];
         uint32_t anHeadAt[nRing][3];
     };
-    const CVertex* const pHeadVertices = aVertices.data();
+    const CVertex* const pHeadVertices = TVertices::bFromImage ? pHeads : aVertices.data();
     const auto FetchSlots = [&](SRelinkRing & o, size_t t) __attribute__((always_inline))
     {
         for (int k = 0; k < 3; ++k)
@@ -541,9 +544,19 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             }
         anDeletedIn[c] = nDeletedHere;
     };
-    ForEachChunk(nTriangles, nTriangleChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
+    // Item 0 makes an image's vertices; it is handed out first, so that it starts at once.
+    constexpr uint32_t nVertexItems = TVertices::bFromImage ? 1 : 0;
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nVertexItems + nTriangleChunks),
+                 [&](uint32_t i)
                  {
+                     if (i < nVertexItems)
+                     {
+                         aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
+                         return;
+                     }
+                     const size_t c = i - nVertexItems;
+                     const size_t nBegin = nChunkBegin(nTriangles, nTriangleChunks, c);
+                     const size_t nEnd = nChunkBegin(nTriangles, nTriangleChunks, c + 1);
                      if (bFetchAhead)
                          RelinkChunk(std::true_type{}, c, nBegin, nEnd);
                      else

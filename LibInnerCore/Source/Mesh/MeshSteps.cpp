@@ -61,6 +61,12 @@ size_t nChunkCount(size_t n)
     return std::clamp<size_t>(n / 32768, 1, 4 * nThreads);
 }
 
+size_t nFineChunkCount(size_t n)
+{
+    const size_t nThreads = size_t(YThreadPool::poGlobal()->nThreadCount()) + 1;
+    return std::clamp<size_t>(n / 4096, 1, 4 * nThreads);
+}
+
 namespace
 {
 

@@ -62,6 +62,10 @@ private:
 
 // Chunk count of a pass over n items: one per 32,768 items, at most four per thread.
 size_t nChunkCount(size_t n);
+// The same for passes whose items cost a cache miss or more each (a hash claim, a join): one
+// chunk per 4,096 items, so that a mesh of a few ten thousand positions keeps every thread
+// busy, at most four per thread.
+size_t nFineChunkCount(size_t n);
 
 // Entries per chunk for per-chunk arrays of counters that each chunk writes at every item:
 // the arrays of chunks that run side by side on different threads lie a cache line apart
