@@ -233,14 +233,36 @@ void RadixPass(const R* aFrom, R* aTo, size_t n, int d, SDigitRange& oRange, uin
     // after it at n.
     if (anStart)
         std::fill(anStart, anStart + oRange.nLow, 0u);
+    // Places in digit order, then chunk order. One chunk's row of counts becomes its places
+    // in one pass. Several chunks' rows give the digits' totals and first places first, then
+    // each chunk's places from its own row: every pass reads rows front to back, where going
+    // digit by digit down the rows would take a cache miss per count.
+    const size_t nSpan = oRange.nLow <= oRange.nHigh ? oRange.nHigh - oRange.nLow + 1 : 0;
+    const auto pnRow = [&](size_t c) { return anCounts.data() + (c << 16) + oRange.nLow; };
+    std::vector<uint32_t> anTotals;
+    uint32_t* pnTotal = pnRow(0);
+    if (nChunks > 1)
+    {
+        anTotals.assign(nSpan, 0);
+        for (size_t c = 0; c < nChunks; ++c)
+            for (size_t b = 0; b < nSpan; ++b)
+                anTotals[b] += pnRow(c)[b];
+        pnTotal = anTotals.data();
+    }
     uint32_t nStart = 0;
-    for (size_t b = oRange.nLow; b <= oRange.nHigh; ++b)
+    for (size_t b = 0; b < nSpan; ++b)
     {
         if (anStart)
-            anStart[b] = nStart;
-        for (size_t c = 0; c < nChunks; ++c)
-            nStart += std::exchange(anCounts[(c << 16) + b], nStart);
+            anStart[oRange.nLow + b] = nStart;
+        nStart += std::exchange(pnTotal[b], nStart);
     }
+    if (nChunks > 1)
+        for (size_t c = 0; c < nChunks; ++c)
+        {
+            uint32_t* const pnPlace = pnRow(c);
+            for (size_t b = 0; b < nSpan; ++b)
+                pnTotal[b] += std::exchange(pnPlace[b], pnTotal[b]);
+        }
     if (anStart)
         std::fill(anStart + oRange.nHigh + 1, anStart + 0x10001, nStart);
     ForEachChunk(n, nChunks,

@@ -73,3 +73,49 @@ TEST(PositionSort, OneThreadSortGivesTheOrderOfZYX)
             ASSERT_EQ(std::memcmp(&p[k], &aExpected[k], sizeof(SPositionRecord)), 0) << "record " << k;
     }
 }
+
+// The sort on the pool, whose passes count and place every chunk's digits, held against a
+// plain stable sort: inputs of many chunks, digits that span a wide or a narrow range, and
+// repeated keys, which keep their order.
+TEST(PositionSort, PoolSortGivesTheStableOrderOfZYX)
+{
+    using PositionSortTest::aRecords;
+    const struct
+    {
+        const char* szCase;
+        size_t n;
+        std::function<uint32_t(size_t, std::mt19937&)> fnZ;
+        // Keys' y and x kept to few values, so that many repeat.
+        bool bRepeats;
+    } aCases[] = {
+        {"every bit of z", 400000, [](size_t, std::mt19937& o) { return uint32_t(o()); }, false},
+        {"few heights", 300000, [](size_t, std::mt19937& o) { return uint32_t(o() % 7) << 20; }, false},
+        {"heights of one float's range", 300000,
+         [](size_t, std::mt19937& o) { return 0x3F000000u + uint32_t(o() % 0x02000000u); }, false},
+        {"repeated keys", 300000, [](size_t, std::mt19937& o) { return uint32_t(o() % 5) << 28; }, true},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szCase);
+        std::vector<SPositionRecord> a;
+        if (c.bRepeats)
+        {
+            std::mt19937 oRandom(uint32_t(c.n));
+            for (size_t i = 0; i < c.n; ++i)
+                a.push_back(
+                    {{uint32_t(oRandom() % 3), uint32_t(oRandom() % 4), c.fnZ(i, oRandom)}, uint32_t(i)});
+        }
+        else
+            a = aRecords(c.n, c.fnZ);
+        std::vector<SPositionRecord> aExpected = a;
+        std::stable_sort(aExpected.begin(), aExpected.end(),
+                         [](const SPositionRecord& l, const SPositionRecord& r) {
+                             return std::tie(l.anKey[2], l.anKey[1], l.anKey[0]) <
+                                    std::tie(r.anKey[2], r.anKey[1], r.anKey[0]);
+                         });
+        std::vector<SPositionRecord> aScratch(c.n);
+        Kv::MeshSteps::SortPositionRecords(a.data(), aScratch.data(), c.n);
+        for (size_t k = 0; k < c.n; ++k)
+            ASSERT_EQ(std::memcmp(&a[k], &aExpected[k], sizeof(SPositionRecord)), 0) << "record " << k;
+    }
+}
