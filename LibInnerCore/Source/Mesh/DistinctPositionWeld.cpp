@@ -432,10 +432,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
 
     // From here on the buffer changes, and the step runs to its end.
     // An image's heads go into the vertices on one thread while the others relink from the
-    // heads' own copy: growing a vector writes its elements on one thread, and that thread
-    // maps their pages too, as the relink takes longer.
+    // heads' own copy: growing a vector writes its elements on one thread.
     const CVertex* const pHeads = reinterpret_cast<const CVertex*>(abHeads);
-    if constexpr (!TVertices::bFromImage)
+    if constexpr (TVertices::bFromImage)
+        ReserveFresh(aVertices, nHeads);
+    else
     {
         ForEachChunk(nHeads, nChunkCount(nHeads),
                      [&](size_t, size_t nBegin, size_t nEnd)
@@ -550,8 +551,6 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                  {
                      if (i < nVertexItems)
                      {
-                         aVertices.reserve(aVertices.size() + nHeads);
-                         Platform::AdviseLargePagesForGrowth(aVertices);
                          aVertices.insert(aVertices.end(), pHeads, pHeads + nHeads);
                          return;
                      }
