@@ -210,13 +210,38 @@ public:
         }
     }
 
+    // A part of the keys a bulk take moved, at an[nAt, nAt + nKeys) of the caller's list: the
+    // kept ones first (nKept of them), ascending, then the others in no order.
+    struct SPart
+    {
+        size_t nAt = 0;
+        size_t nKeys = 0;
+        size_t nKept = 0;
+    };
+
     // Moves whole lowest parts of the queue to the end of an, in ascending order, until at
     // least nAtLeast keys are moved or the queue is empty: every key moved is at most every
-    // key left. The parts are the heap and then whole buckets, lowest first, chosen by their
-    // counts alone; their chains are walked and their keys copied and sorted side by side,
-    // a task per part. Taking many keys so costs far less than popping them one by one.
-    // Keys put back go in with Append and Heapify.
+    // key left. Taking many keys so costs far less than popping them one by one. Keys put
+    // back go in with Append and Heapify.
     void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an)
+    {
+        m_aoCallerParts.clear();
+        TakeLowest(nAtLeast, an, m_aoCallerParts, [](uint64_t) { return true; });
+    }
+
+    // The same, but only the keys fnKeep(key) keeps are put in order, each part's in front of
+    // the others, whose order is left as it comes: a caller that drops most keys sorts only
+    // what it uses. The parts are appended to aoParts in ascending order. They are the heap
+    // and then whole buckets, lowest first, chosen by their counts alone; their chains are
+    // walked, their keys told apart and the kept ones sorted side by side, a task per part.
+    // fnKeep runs on any thread; fnPrefetch(key) is called a few keys before fnKeep(key).
+    struct SNoPrefetch
+    {
+        void operator()(uint64_t) const {}
+    };
+    template <class FKeep, class FPrefetch = SNoPrefetch>
+    void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an, std::vector<SPart>& aoParts,
+                    const FKeep& fnKeep, const FPrefetch& fnPrefetch = {})
     {
         if (nAtLeast == 0 || nHeapSize() == 0)
             return;
@@ -246,26 +271,60 @@ public:
             ClearBucket(b);
         }
         an.resize(nStart + nMoved);
+        constexpr size_t nAhead = 8;
         YForEachItem(*YThreadPool::poGlobal(), uint32_t(nParts),
                      [&](uint32_t i)
                      {
                          STaken& o = m_aoTaken[i];
                          o.anChunks.clear();
-                         uint64_t* p = an.data() + o.nAt;
-                         for (uint32_t nChunk = o.nFirstChunk; nChunk != nNoChunk;)
+                         uint64_t* const pBegin = an.data() + o.nAt;
+                         uint64_t* pKept = pBegin;
+                         if (o.nFirstChunk == nNoChunk)
                          {
-                             const SChunk& oChunk = m_aChunks[nChunk];
-                             std::memcpy(p, oChunk.an, oChunk.nCount * sizeof(uint64_t));
-                             p += oChunk.nCount;
-                             o.anChunks.push_back(nChunk);
-                             nChunk = oChunk.nNext;
+                             // The heap's keys, already in place: the kept ones swapped to the front.
+                             for (size_t k = 0; k < o.nKeys; ++k)
+                             {
+                                 if (k + nAhead < o.nKeys)
+                                     fnPrefetch(pBegin[k + nAhead]);
+                                 if (fnKeep(pBegin[k]))
+                                     std::swap(*pKept++, pBegin[k]);
+                             }
                          }
-                         std::sort(an.data() + o.nAt, an.data() + o.nAt + o.nKeys);
+                         else
+                         {
+                             // A chunk's keys are told apart while the next chunk's are fetched.
+                             uint64_t* pOther = pBegin + o.nKeys;
+                             for (uint32_t nChunk = o.nFirstChunk; nChunk != nNoChunk;)
+                             {
+                                 const SChunk& oChunk = m_aChunks[nChunk];
+                                 if (oChunk.nNext != nNoChunk)
+                                 {
+                                     const SChunk& oNext = m_aChunks[oChunk.nNext];
+                                     for (uint32_t k = 0; k < oNext.nCount; ++k)
+                                         fnPrefetch(oNext.an[k]);
+                                 }
+                                 for (uint32_t k = 0; k < oChunk.nCount; ++k)
+                                 {
+                                     const uint64_t n = oChunk.an[k];
+                                     if (fnKeep(n))
+                                         *pKept++ = n;
+                                     else
+                                         *--pOther = n;
+                                 }
+                                 o.anChunks.push_back(nChunk);
+                                 nChunk = oChunk.nNext;
+                             }
+                         }
+                         o.nKept = size_t(pKept - pBegin);
+                         std::sort(pBegin, pKept);
                      });
-        // The chunks freed in the order the bucket refills free them.
         for (size_t i = 0; i < nParts; ++i)
-            m_anFreeChunks.insert(m_anFreeChunks.end(), m_aoTaken[i].anChunks.begin(),
-                                  m_aoTaken[i].anChunks.end());
+        {
+            const STaken& o = m_aoTaken[i];
+            aoParts.push_back(SPart{o.nAt, o.nKeys, o.nKept});
+            // The chunks freed in the order the bucket refills free them.
+            m_anFreeChunks.insert(m_anFreeChunks.end(), o.anChunks.begin(), o.anChunks.end());
+        }
         // An empty heap means empty buckets: the lowest bucket left goes into the heap.
         Refill();
     }
@@ -318,15 +377,17 @@ private:
     std::vector<SBulk> m_aoBulk;
 
     // A part that TakeLowest moves: its first chunk (nNoChunk for the heap), where its keys
-    // go, how many there are, and the chunks it frees.
+    // go, how many there are and are kept, and the chunks it frees.
     struct STaken
     {
         uint32_t nFirstChunk = nNoChunk;
         size_t nAt = 0;
         size_t nKeys = 0;
+        size_t nKept = 0;
         std::vector<uint32_t> anChunks;
     };
     std::vector<STaken> m_aoTaken;
+    std::vector<SPart> m_aoCallerParts;
 
     size_t nHeapSize() const { return m_an.size() - m_nPad; }
     uint64_t& at(size_t i) { return m_an[m_nPad + i]; }

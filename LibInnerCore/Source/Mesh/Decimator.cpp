@@ -835,80 +835,98 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
 void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound)
 {
     // Whole lowest parts of the queue are taken, each below every key of the parts after it,
-    // until they hold as many keys as current entries are still missing, in ascending order
-    // (the queue sorts them side by side); their current entries are told side by side. The
-    // round is the first nWanted current entries in key order: the same entries in the same
-    // order as pops one by one, without a walk down the heap for each. Taken entries before
-    // the round's end no longer wait in the queue; those after it go back.
+    // until they hold as many keys as current entries are still missing; the queue tells the
+    // current ones apart and sorts only those, side by side. The round is the first nWanted
+    // current entries in key order: the same entries in the same order as pops one by one,
+    // without a walk down the heap for each. Taken entries below the round's last one no
+    // longer wait in the queue, current or not; those above it go back.
     std::vector<uint64_t>& anBatch = m_anTakenKeys;
-    std::vector<uint8_t>& abCurrent = m_abTakenCurrent;
+    std::vector<CCostQueue::SPart>& aoParts = m_aoTakenParts;
     anBatch.clear();
-    abCurrent.clear();
+    aoParts.clear();
+    // A collapsed half-edge has a NaN cost.
+    const auto bCurrent = [&](uint64_t nKey)
+    {
+        return std::fabs(CCostQueue::fCostOf(nKey) - m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))].fCost) <
+               1e-6f;
+    };
+    const auto Prefetch = [&](uint64_t nKey)
+    { __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))]); };
     size_t nCurrent = 0;
     while (nCurrent < nWanted)
     {
-        const size_t nFrom = anBatch.size();
-        m_oQueue.TakeLowest(nWanted - nCurrent, anBatch);
-        const size_t nTaken = anBatch.size() - nFrom;
-        if (nTaken == 0)
+        const size_t nFrom = aoParts.size();
+        m_oQueue.TakeLowest(nWanted - nCurrent, anBatch, aoParts, bCurrent, Prefetch);
+        if (aoParts.size() == nFrom)
             break;
-        abCurrent.resize(anBatch.size());
-        const size_t nChunks = MeshSteps::nChunkCount(16 * nTaken);
-        std::vector<uint32_t> anChunkCurrent(nChunks, 0);
-        MeshSteps::ForEachChunk(
-            nTaken, nChunks,
-            [&](size_t c, size_t nBegin, size_t nEnd)
-            {
-                uint32_t n = 0;
-                for (size_t i = nFrom + nBegin; i < nFrom + nEnd; ++i)
-                {
-                    if (i + 8 < nFrom + nEnd)
-                        __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(anBatch[i + 8]))]);
-                    const uint64_t nKey = anBatch[i];
-                    // A collapsed half-edge has a NaN cost.
-                    const bool b = std::fabs(CCostQueue::fCostOf(nKey) -
-                                             m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))].fCost) < 1e-6f;
-                    abCurrent[i] = b;
-                    n += b;
-                }
-                anChunkCurrent[c] = n;
-            });
-        for (const uint32_t n : anChunkCurrent)
-            nCurrent += n;
+        for (size_t p = nFrom; p < aoParts.size(); ++p)
+            nCurrent += aoParts[p].nKept;
     }
-    // The round ends at its nWanted-th current entry, or with all that was taken.
-    size_t nEnd = anBatch.size();
+    if (aoParts.empty())
+        return;
+    // The round ends at its nWanted-th current entry, or with all that was taken. That entry
+    // lies in the last part: the parts before it held fewer keys than were still missing.
+    const size_t nParts = aoParts.size();
+    const CCostQueue::SPart& oLast = aoParts.back();
+    size_t nLastInRound = oLast.nKept;
+    uint64_t nRoundEnd = std::numeric_limits<uint64_t>::max();
     if (nCurrent > nWanted)
-        for (size_t i = anBatch.size(), nOver = nCurrent - nWanted;; --i)
-            if (abCurrent[i - 1] && nOver-- == 0)
-            {
-                nEnd = i;
-                break;
-            }
-    const size_t nChunks = MeshSteps::nChunkCount(16 * nEnd);
-    const std::vector<uint32_t> anChunkStart = anFlaggedStarts(abCurrent, nEnd, nChunks);
-    anRound.resize(anChunkStart[nChunks]);
-    MeshSteps::ForEachChunk(nEnd, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nChunkEnd)
-                            {
-                                uint32_t nAt = anChunkStart[c];
-                                for (size_t i = nBegin; i < nChunkEnd; ++i)
-                                {
-                                    const uint64_t nKey = anBatch[i];
-                                    const uint32_t h = CCostQueue::nEdgeOf(nKey);
-                                    // Two entries of one half-edge never both match its queued cost: the word
-                                    // is read by both and written by the one that matches.
-                                    std::atomic_ref<uint32_t> nQueued(m_aEdgeStates[nPlain(h)].nQueuedCost);
-                                    if (nQueued.load(std::memory_order_relaxed) == uint32_t(nKey >> 32))
-                                        nQueued.store(nNotQueued, std::memory_order_relaxed);
-                                    if (abCurrent[i])
-                                        anRound[nAt++] = h;
-                                }
-                            });
-    if (nEnd < anBatch.size())
     {
-        for (size_t i = nEnd; i < anBatch.size(); ++i)
-            m_oQueue.Append(anBatch[i]);
+        nLastInRound = oLast.nKept - (nCurrent - nWanted);
+        nRoundEnd = anBatch[oLast.nAt + nLastInRound - 1];
+    }
+    std::vector<size_t>& anRoundAt = m_anPartRoundAt;
+    anRoundAt.resize(nParts);
+    size_t nRound = 0;
+    for (size_t p = 0; p < nParts; ++p)
+    {
+        anRoundAt[p] = nRound;
+        nRound += p + 1 < nParts ? aoParts[p].nKept : nLastInRound;
+    }
+    anRound.resize(nRound);
+    // Side by side over all that was taken: the round's entries to their places, and what no
+    // longer waits told so.
+    const size_t nBatch = anBatch.size();
+    const auto GatherChunk = [&](size_t, size_t nBegin, size_t nEnd)
+    {
+        const auto itPart = std::upper_bound(aoParts.begin(), aoParts.end(), nBegin,
+                                             [](size_t i, const CCostQueue::SPart& o) { return i < o.nAt; });
+        for (size_t i = nBegin, p = size_t(itPart - aoParts.begin()) - 1; i < nEnd; ++i)
+        {
+            while (i >= aoParts[p].nAt + aoParts[p].nKeys)
+                ++p;
+            if (i + 8 < nEnd)
+                Prefetch(anBatch[i + 8]);
+            const CCostQueue::SPart& o = aoParts[p];
+            const bool bLast = p + 1 == nParts;
+            const size_t k = i - o.nAt;
+            const uint64_t nKey = anBatch[i];
+            const uint32_t h = CCostQueue::nEdgeOf(nKey);
+            bool bTaken = true;
+            if (k < o.nKept)
+            {
+                if (!bLast || k < nLastInRound)
+                    anRound[anRoundAt[p] + k] = h;
+                else
+                    bTaken = false;
+            }
+            else if (bLast)
+                bTaken = nKey < nRoundEnd;
+            if (!bTaken)
+                continue;
+            // Two entries of one half-edge never both match its queued cost, unless they are
+            // equal: the word is read by both and written by those that match.
+            std::atomic_ref<uint32_t> nQueued(m_aEdgeStates[nPlain(h)].nQueuedCost);
+            if (nQueued.load(std::memory_order_relaxed) == uint32_t(nKey >> 32))
+                nQueued.store(nNotQueued, std::memory_order_relaxed);
+        }
+    };
+    MeshSteps::ForEachChunk(nBatch, MeshSteps::nChunkCount(16 * nBatch), GatherChunk);
+    if (nCurrent > nWanted)
+    {
+        for (size_t i = oLast.nAt + nLastInRound; i < oLast.nAt + oLast.nKeys; ++i)
+            if (i < oLast.nAt + oLast.nKept || anBatch[i] > nRoundEnd)
+                m_oQueue.Append(anBatch[i]);
         m_oQueue.Heapify();
     }
 }

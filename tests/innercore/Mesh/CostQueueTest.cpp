@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <random>
@@ -158,6 +159,113 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
                 oReference.insert(an[i]);
             }
             oQueue.Heapify();
+            for (uint32_t i = 0, n = oRandom() % 200; i < n && !oReference.empty(); ++i)
+            {
+                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+        }
+        ExpectDrainsInOrder(oQueue, oReference);
+    }
+}
+
+// Taking the lowest keys in bulk with only some of them ordered, as the decimator takes a round
+// and sorts only its current entries: the parts follow one another over what was taken, each
+// no larger than the next, each holding the kept keys first, ascending, then the others; all
+// together they are the lowest keys of the queue, and with some put back the queue still pops
+// like the ordered set. Keeping every key, none and one in three.
+TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
+{
+    struct SCase
+    {
+        const char* szCase;
+        uint32_t nCostRange;
+        bool bEveryMagnitude;
+        // A key is kept when its half-edge is a multiple of this (1: all; 0: none).
+        uint32_t nKeepEvery;
+    };
+    const SCase aCases[] = {
+        {"few buckets, repeated keys, one in three kept", 40, false, 3},
+        {"costs of every magnitude, one in three kept", 1, true, 3},
+        {"few buckets, all kept", 40, false, 1},
+        {"costs of every magnitude, none kept", 1, true, 0},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szCase);
+        std::mt19937 oRandom(23);
+        std::multiset<uint64_t> oReference;
+        CCostQueue oQueue;
+        oQueue.Reset(16);
+        const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
+        const auto bKeep = [&](uint64_t nKey)
+        { return o.nKeepEvery != 0 && CCostQueue::nEdgeOf(nKey) % o.nKeepEvery == 0; };
+        for (int nStep = 0; nStep < 200; ++nStep)
+        {
+            for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
+            {
+                const uint64_t nKey = nRandomKey();
+                oQueue.Push(nKey);
+                oReference.insert(nKey);
+            }
+            const size_t nAsked = oRandom() % 300;
+            std::vector<uint64_t> an = {7};
+            std::vector<CCostQueue::SPart> aoParts(1);
+            // Parts run side by side.
+            std::atomic<size_t> nPrefetched{0};
+            oQueue.TakeLowest(nAsked, an, aoParts, bKeep,
+                              [&](uint64_t) { nPrefetched.fetch_add(1, std::memory_order_relaxed); });
+            ASSERT_EQ(an.front(), 7u);
+            const size_t nTaken = an.size() - 1;
+            ASSERT_GE(nTaken, std::min(nAsked, oReference.size()));
+            ASSERT_LE(nPrefetched.load(), nTaken);
+            // The parts, after the one that was there, cover what was taken in turn.
+            size_t nAt = 1;
+            for (size_t p = 1; p < aoParts.size(); ++p)
+            {
+                const CCostQueue::SPart& oPart = aoParts[p];
+                ASSERT_EQ(oPart.nAt, nAt);
+                ASSERT_LE(oPart.nKept, oPart.nKeys);
+                const auto itBegin = an.begin() + std::ptrdiff_t(oPart.nAt);
+                const auto itKeptEnd = itBegin + std::ptrdiff_t(oPart.nKept);
+                const auto itEnd = itBegin + std::ptrdiff_t(oPart.nKeys);
+                ASSERT_TRUE(std::is_sorted(itBegin, itKeptEnd));
+                ASSERT_TRUE(std::all_of(itBegin, itKeptEnd, bKeep));
+                ASSERT_TRUE(std::none_of(itKeptEnd, itEnd, bKeep));
+                if (p + 1 < aoParts.size() && oPart.nKeys > 0)
+                {
+                    const CCostQueue::SPart& oNext = aoParts[p + 1];
+                    const auto itNext = an.begin() + std::ptrdiff_t(oNext.nAt);
+                    ASSERT_LE(*std::max_element(itBegin, itEnd),
+                              *std::min_element(itNext, itNext + std::ptrdiff_t(oNext.nKeys)));
+                }
+                nAt += oPart.nKeys;
+            }
+            ASSERT_EQ(nAt, an.size());
+            // Together the lowest keys there were.
+            std::vector<uint64_t> anSorted(an.begin() + 1, an.end());
+            std::sort(anSorted.begin(), anSorted.end());
+            for (const uint64_t nKey : anSorted)
+            {
+                ASSERT_EQ(nKey, *oReference.begin());
+                oReference.erase(oReference.begin());
+            }
+            ASSERT_EQ(oQueue.nSize(), oReference.size());
+            // What lies above the middle kept key of the last part back, as the decimator puts
+            // back what lies beyond its round's last entry.
+            if (aoParts.size() > 1 && aoParts.back().nKept > 0)
+            {
+                const CCostQueue::SPart& oLast = aoParts.back();
+                const uint64_t nCut = an[oLast.nAt + oLast.nKept / 2];
+                for (size_t i = oLast.nAt; i < oLast.nAt + oLast.nKeys; ++i)
+                    if (an[i] > nCut)
+                    {
+                        oQueue.Append(an[i]);
+                        oReference.insert(an[i]);
+                    }
+                oQueue.Heapify();
+            }
             for (uint32_t i = 0, n = oRandom() % 200; i < n && !oReference.empty(); ++i)
             {
                 ASSERT_EQ(oQueue.nPop(), *oReference.begin());
