@@ -226,7 +226,7 @@ public:
     void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an)
     {
         m_aoCallerParts.clear();
-        TakeLowest(nAtLeast, an, m_aoCallerParts, [](uint64_t) { return true; });
+        TakeLowest(nAtLeast, an, m_aoCallerParts, [](uint64_t, bool) { return true; });
     }
 
     // The same, but only the keys fnKeep(key) keeps are put in order, each part's in front of
@@ -234,7 +234,9 @@ public:
     // what it uses. The parts are appended to aoParts in ascending order. They are the heap
     // and then whole buckets, lowest first, chosen by their counts alone; their chains are
     // walked, their keys told apart and the kept ones sorted side by side, a task per part.
-    // fnKeep runs on any thread; fnPrefetch(key) is called a few keys before fnKeep(key).
+    // fnKeep(key, bFollowed) runs on any thread; bFollowed tells that a later part of this
+    // take follows the key's: a caller that uses at least every key this take moves uses that
+    // part whole. fnPrefetch(key) is called a few keys before fnKeep.
     struct SNoPrefetch
     {
         void operator()(uint64_t) const {}
@@ -279,6 +281,7 @@ public:
                          o.anChunks.clear();
                          uint64_t* const pBegin = an.data() + o.nAt;
                          uint64_t* pKept = pBegin;
+                         const bool bFollowed = i + 1 < nParts;
                          if (o.nFirstChunk == nNoChunk)
                          {
                              // The heap's keys, already in place: the kept ones swapped to the front.
@@ -286,7 +289,7 @@ public:
                              {
                                  if (k + nAhead < o.nKeys)
                                      fnPrefetch(pBegin[k + nAhead]);
-                                 if (fnKeep(pBegin[k]))
+                                 if (fnKeep(pBegin[k], bFollowed))
                                      std::swap(*pKept++, pBegin[k]);
                              }
                          }
@@ -306,7 +309,7 @@ public:
                                  for (uint32_t k = 0; k < oChunk.nCount; ++k)
                                  {
                                      const uint64_t n = oChunk.an[k];
-                                     if (fnKeep(n))
+                                     if (fnKeep(n, bFollowed))
                                          *pKept++ = n;
                                      else
                                          *--pOther = n;

@@ -844,14 +844,30 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     std::vector<CCostQueue::SPart>& aoParts = m_aoTakenParts;
     anBatch.clear();
     aoParts.clear();
-    // A collapsed half-edge has a NaN cost.
-    const auto bCurrent = [&](uint64_t nKey)
+    // An entry taken off the queue no longer waits there: its state is told so, unless it
+    // matches a later entry (two entries of one half-edge never both match its queued cost,
+    // unless they are equal: the word is read by both and written by those that match).
+    const auto Settle = [&](uint64_t nKey)
     {
+        std::atomic_ref<uint32_t> nQueued(m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))].nQueuedCost);
+        if (nQueued.load(std::memory_order_relaxed) == uint32_t(nKey >> 32))
+            nQueued.store(nNotQueued, std::memory_order_relaxed);
+    };
+    // Whether an entry is current (a collapsed half-edge has a NaN cost). A part that a later
+    // part follows lies below the round's end whatever that part holds: its entries are
+    // settled while their states are at hand.
+    const auto bCurrent = [&](uint64_t nKey, bool bFollowed)
+    {
+        if (bFollowed)
+            Settle(nKey);
         return std::fabs(CCostQueue::fCostOf(nKey) - m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))].fCost) <
                1e-6f;
     };
     const auto Prefetch = [&](uint64_t nKey)
     { __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))]); };
+    // The last part of each take, whose entries are settled below.
+    std::vector<uint8_t>& abUnsettled = m_abPartUnsettled;
+    abUnsettled.clear();
     size_t nCurrent = 0;
     while (nCurrent < nWanted)
     {
@@ -859,6 +875,8 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
         m_oQueue.TakeLowest(nWanted - nCurrent, anBatch, aoParts, bCurrent, Prefetch);
         if (aoParts.size() == nFrom)
             break;
+        abUnsettled.resize(aoParts.size(), 0);
+        abUnsettled.back() = 1;
         for (size_t p = nFrom; p < aoParts.size(); ++p)
             nCurrent += aoParts[p].nKept;
     }
@@ -885,7 +903,7 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     }
     anRound.resize(nRound);
     // Side by side over all that was taken: the round's entries to their places, and what no
-    // longer waits told so.
+    // longer waits and was not settled yet told so.
     const size_t nBatch = anBatch.size();
     const auto GatherChunk = [&](size_t, size_t nBegin, size_t nEnd)
     {
@@ -895,9 +913,16 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
         {
             while (i >= aoParts[p].nAt + aoParts[p].nKeys)
                 ++p;
+            const CCostQueue::SPart& o = aoParts[p];
+            if (!abUnsettled[p])
+            {
+                // Settled already: only its current entries to place.
+                if (i < o.nAt + o.nKept)
+                    anRound[anRoundAt[p] + (i - o.nAt)] = CCostQueue::nEdgeOf(anBatch[i]);
+                continue;
+            }
             if (i + 8 < nEnd)
                 Prefetch(anBatch[i + 8]);
-            const CCostQueue::SPart& o = aoParts[p];
             const bool bLast = p + 1 == nParts;
             const size_t k = i - o.nAt;
             const uint64_t nKey = anBatch[i];
@@ -912,13 +937,8 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
             }
             else if (bLast)
                 bTaken = nKey < nRoundEnd;
-            if (!bTaken)
-                continue;
-            // Two entries of one half-edge never both match its queued cost, unless they are
-            // equal: the word is read by both and written by those that match.
-            std::atomic_ref<uint32_t> nQueued(m_aEdgeStates[nPlain(h)].nQueuedCost);
-            if (nQueued.load(std::memory_order_relaxed) == uint32_t(nKey >> 32))
-                nQueued.store(nNotQueued, std::memory_order_relaxed);
+            if (bTaken)
+                Settle(nKey);
         }
     };
     MeshSteps::ForEachChunk(nBatch, MeshSteps::nChunkCount(16 * nBatch), GatherChunk);

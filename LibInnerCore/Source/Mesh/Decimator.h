@@ -242,11 +242,12 @@ private:
     bool bCollapseEdges(IYActionProgress* poProgress);
     // A round of at least nRegionRound half-edges into anRound, taken off the queue in bulk.
     void TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound);
-    // Its keys taken off the queue, the parts they came in, and where each part's entries
-    // start in the round.
+    // Its keys taken off the queue, the parts they came in, where each part's entries start
+    // in the round, and which parts' entries are still to be told that they left the queue.
     std::vector<uint64_t> m_anTakenKeys;
     std::vector<CCostQueue::SPart> m_aoTakenParts;
     std::vector<size_t> m_anPartRoundAt;
+    std::vector<uint8_t> m_abPartUnsettled;
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).
     bool bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o, const std::function<bool()>& fnStop);

@@ -174,7 +174,8 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
 // and sorts only its current entries: the parts follow one another over what was taken, each
 // no larger than the next, each holding the kept keys first, ascending, then the others; all
 // together they are the lowest keys of the queue, and with some put back the queue still pops
-// like the ordered set. Keeping every key, none and one in three.
+// like the ordered set; every key but those of the last part is told that a later part
+// follows. Keeping every key, none and one in three.
 TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
 {
     struct SCase
@@ -213,9 +214,15 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
             std::vector<uint64_t> an = {7};
             std::vector<CCostQueue::SPart> aoParts(1);
             // Parts run side by side.
-            std::atomic<size_t> nPrefetched{0};
-            oQueue.TakeLowest(nAsked, an, aoParts, bKeep,
-                              [&](uint64_t) { nPrefetched.fetch_add(1, std::memory_order_relaxed); });
+            std::atomic<size_t> nPrefetched{0}, nFollowed{0};
+            oQueue.TakeLowest(
+                nAsked, an, aoParts,
+                [&](uint64_t nKey, bool bFollowed)
+                {
+                    nFollowed.fetch_add(bFollowed, std::memory_order_relaxed);
+                    return bKeep(nKey);
+                },
+                [&](uint64_t) { nPrefetched.fetch_add(1, std::memory_order_relaxed); });
             ASSERT_EQ(an.front(), 7u);
             const size_t nTaken = an.size() - 1;
             ASSERT_GE(nTaken, std::min(nAsked, oReference.size()));
@@ -243,6 +250,8 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
                 nAt += oPart.nKeys;
             }
             ASSERT_EQ(nAt, an.size());
+            // Every part but the last is followed by another.
+            ASSERT_EQ(nFollowed.load(), aoParts.size() > 1 ? nTaken - aoParts.back().nKeys : 0);
             // Together the lowest keys there were.
             std::vector<uint64_t> anSorted(an.begin() + 1, an.end());
             std::sort(anSorted.begin(), anSorted.end());
