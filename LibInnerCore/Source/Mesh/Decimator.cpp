@@ -20,6 +20,8 @@
 #include <span>
 #include <thread>
 
+#include <emmintrin.h>
+
 namespace Kv
 {
 
@@ -496,32 +498,64 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     // of the other end found in it, counted. Only reads, so that tests may run side by side.
     // In a region, a neighbour outside it ends the test at once: the other end's triangles
     // are read only once that end is known to be the region's.
-    anRing.clear();
-    bool bElsewhere = false;
-    VisitAround(h,
-                [&](uint32_t g)
-                {
-                    const uint32_t v = nVertex(nNext(g));
-                    bElsewhere = nRegion != nAnyRegion && m_pnRegion[v] != nRegion;
-                    anRing.push_back(v);
-                    return !bElsewhere;
-                });
-    if (bElsewhere)
-        return nLinkElsewhere;
+    // The walks of VisitAround, spelled out: each step reads its triangle's record once for
+    // the neighbour and the way on.
+    // The tables in locals: the list's growth is a call, after which members would be
+    // read again at every step.
+    const size_t nStepBound = 3 * m_aFaces.size();
+    const SFace* const pFaces = m_aFaces.data();
+    const uint8_t* const pnRegion = nRegion != nAnyRegion ? m_pnRegion : nullptr;
+    if (anRing.size() < 16)
+        anRing.resize(16);
+    uint32_t* pnRing = anRing.data();
+    size_t nRoom = anRing.size(), nRing = 0;
+    for (uint32_t g = h, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t j = g & 3;
+        const SFace& oFace = pFaces[nFace(g)];
+        const uint32_t v = oFace.anVertex[j == 2 ? 0 : j + 1];
+        if (pnRegion && pnRegion[v] != nRegion)
+            return nLinkElsewhere;
+        // Room for the padding of the last blocks of four, too.
+        if (nRing + 8 > nRoom)
+        {
+            anRing.resize(2 * nRoom);
+            pnRing = anRing.data();
+            nRoom = anRing.size();
+        }
+        pnRing[nRing++] = v;
+        g = nNext(oFace.anTwin[j]);
+        if (g == h)
+            break;
+    }
     const uint32_t t = nTwin(h);
     if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
         return nLinkPassedOver;
+    // The list searched four at a time, padded with a number no vertex has to two blocks at
+    // least (a fan rarely holds more than eight): two blocks without a loop.
+    const size_t nPadded = std::max<size_t>(8, (nRing + 3) & ~size_t(3));
+    for (size_t i = nRing; i < nPadded; ++i)
+        pnRing[i] = nUnset;
+    const auto vecBlock = [&](size_t b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pnRing + 4 * b)); };
+    const __m128i vecRing0 = vecBlock(0), vecRing1 = vecBlock(1);
+    const size_t nBlocks = nPadded / 4;
     uint32_t nShared = 0;
-    VisitAround(t,
-                [&](uint32_t g)
-                {
-                    const uint32_t v = nVertex(nNext(g));
-                    bElsewhere = nRegion != nAnyRegion && m_pnRegion[v] != nRegion;
-                    nShared += std::find(anRing.begin(), anRing.end(), v) != anRing.end();
-                    return !bElsewhere;
-                });
-    if (bElsewhere)
-        return nLinkElsewhere;
+    for (uint32_t g = t, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t j = g & 3;
+        const SFace& oFace = pFaces[nFace(g)];
+        const uint32_t v = oFace.anVertex[j == 2 ? 0 : j + 1];
+        if (pnRegion && pnRegion[v] != nRegion)
+            return nLinkElsewhere;
+        const __m128i vecV = _mm_set1_epi32(int(v));
+        __m128i vecHit = _mm_or_si128(_mm_cmpeq_epi32(vecV, vecRing0), _mm_cmpeq_epi32(vecV, vecRing1));
+        for (size_t b = 2; b < nBlocks; ++b)
+            vecHit = _mm_or_si128(vecHit, _mm_cmpeq_epi32(vecV, vecBlock(b)));
+        nShared += _mm_movemask_epi8(vecHit) != 0;
+        g = nNext(oFace.anTwin[j]);
+        if (g == t)
+            break;
+    }
     return nShared == 2 ? nLinkHolds : nLinkBroken;
 }
 
@@ -1094,19 +1128,20 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
 
     const uint32_t nMeshP = m_anMeshVertex[P], nMeshS = m_anMeshVertex[S];
     aVertices[nMeshP].nTag = nDeletedTag;
-    uint32_t nFirst = nUnset;
+    // P's outgoing half-edges from the one after t's triangle up to h start at S now: the
+    // walk of VisitAround, spelled out, each step reading its record once.
     const uint32_t nStart = nRotate(nNext(t));
-    if (nStart != h)
-        VisitAround(nStart,
-                    [&](uint32_t g)
-                    {
-                        if (g == h)
-                            return false;
-                        if (nFirst == nUnset)
-                            nFirst = g;
-                        nVertex(g) = S;
-                        return true;
-                    });
+    const uint32_t nFirst = nStart != h ? nStart : nUnset;
+    const size_t nStepBound = 3 * m_aFaces.size();
+    for (uint32_t g = nStart, nSteps = 0; g != h && nSteps < nStepBound; ++nSteps)
+    {
+        SFace& oFace = m_aFaces[nFace(g)];
+        const uint32_t j = g & 3;
+        oFace.anVertex[j] = S;
+        g = nNext(oFace.anTwin[j]);
+        if (g == nStart)
+            break;
+    }
 
     const TY3Vector<float> vecOldS = m_avecPositions[S];
     aVertices[nMeshS].vecPosition = vecTarget;
@@ -1131,25 +1166,33 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
     }
 
-    if (nFirst != nUnset)
-        VisitAround(nFirst,
-                    [&](uint32_t g)
-                    {
-                        const uint32_t f = nFace(g);
-                        const uint32_t* pn = m_aFaces[f].anVertex;
-                        if (m_bOwnNormals)
-                            m_avecNormals[f] =
-                                vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
-                        else
-                        {
-                            CTriangle& oTriangle = aTriangles[m_aFaces[f].nMeshTriangle];
-                            for (uint32_t j = 0; j < 3; ++j)
-                                oTriangle.anVertices[j] = m_anMeshVertex[pn[j]];
-                            oTriangle.CalculateNormal(aVertices);
-                            m_avecNormals[f] = oTriangle.vecNormal;
-                        }
-                        return true;
-                    });
+    // The walk over the survivor's new fan also fetches its neighbours' quadrics and
+    // positions, which the cost updates after it read (UpdateAroundSurvivor): they arrive
+    // while the normals are worked out.
+    for (uint32_t g = nFirst, nSteps = 0; g != nUnset && nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t f = nFace(g), j = g & 3;
+        const SFace& oFace = m_aFaces[f];
+        const uint32_t* pn = oFace.anVertex;
+        const uint32_t v = pn[j == 2 ? 0 : j + 1];
+        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
+        __builtin_prefetch(pQuadric);
+        __builtin_prefetch(pQuadric + 64);
+        __builtin_prefetch(&m_avecPositions[v]);
+        if (m_bOwnNormals)
+            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
+        else
+        {
+            CTriangle& oTriangle = aTriangles[oFace.nMeshTriangle];
+            for (uint32_t i = 0; i < 3; ++i)
+                oTriangle.anVertices[i] = m_anMeshVertex[pn[i]];
+            oTriangle.CalculateNormal(aVertices);
+            m_avecNormals[f] = oTriangle.vecNormal;
+        }
+        g = nNext(oFace.anTwin[j]);
+        if (g == nFirst)
+            break;
+    }
     return nFirst;
 }
 
@@ -1180,39 +1223,31 @@ void CMeshIOData::CDecimator::WriteBackFaces()
 }
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
-    // The neighbours' quadrics and positions are fetched for all spokes at once: one walk
-    // after the other would wait for each in turn.
-    VisitAround(nEdge,
-                [&](uint32_t g)
-                {
-                    const uint32_t v = nVertex(nNext(g));
-                    const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
-                    __builtin_prefetch(pQuadric);
-                    __builtin_prefetch(pQuadric + 64);
-                    __builtin_prefetch(&m_avecPositions[v]);
-                    return true;
-                });
+    // The neighbours' quadrics and positions were fetched by the collapse's walk over the
+    // same fan (nCollapse).
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
     // the spokes' costs changed with the survivor, the far sides' did not, but what their
     // collapses would leave did, so both are offered again (with their twins).
     // A half-edge listed before in this round is not listed again: its one claim, after the
     // round, reads its state as it is then, whichever listing brought it.
     const uint32_t nStamp = m_nRound + 1;
+    uint32_t* const pnListed = m_anListedInRound.data();
+    const SEdgeState* const pStates = m_aEdgeStates.data();
+    std::vector<uint32_t>& anPush = o.anPush;
     const auto List = [&](uint32_t e)
     {
-        if (uint32_t& n = m_anListedInRound[nPlain(e)]; n != nStamp)
+        if (uint32_t& n = pnListed[nPlain(e)]; n != nStamp)
         {
             n = nStamp;
-            o.anPush.push_back(e);
+            anPush.push_back(e);
         }
     };
-    // Both halves of edge e, or, where both end at one target, only the lower one: its entry
-    // alone is ever claimed (for a far side, a later change of its cost before the claims
-    // lists the edge again itself).
-    const auto ListEdge = [&](uint32_t e)
+    // Both halves of edge e (twin t), or, where both end at one target, only the lower one:
+    // its entry alone is ever claimed (for a far side, a later change of its cost before the
+    // claims lists the edge again itself).
+    const auto ListEdge = [&](uint32_t e, uint32_t t)
     {
-        const uint32_t t = nTwin(e);
-        if (m_aEdgeStates[nPlain(e)].bTwinAlike)
+        if (pStates[nPlain(e)].bTwinAlike)
             List(std::min(e, t));
         else
         {
@@ -1220,16 +1255,24 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
             List(t);
         }
     };
-    VisitAround(nEdge,
-                [&](uint32_t g)
-                {
-                    if (bDeleted(g))
-                        return true;
-                    UpdateCostAndTwin(g);
-                    ListEdge(g);
-                    ListEdge(nNext(g));
-                    return true;
-                });
+    // The walk of VisitAround, spelled out: the record's twins are read before the cost
+    // update, which the compiler cannot see leaves them alone.
+    const size_t nStepBound = 3 * m_aFaces.size();
+    for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t j = g & 3, k = j == 2 ? 0 : j + 1;
+        const SFace& oFace = m_aFaces[nFace(g)];
+        const uint32_t nTwinG = oFace.anTwin[j], nTwinFar = oFace.anTwin[k];
+        if (!(oFace.nFlags & nFaceDeleted))
+        {
+            UpdateCostAndTwin(g);
+            ListEdge(g, nTwinG);
+            ListEdge(g - j + k, nTwinFar);
+        }
+        g = nNext(nTwinG);
+        if (g == nEdge)
+            break;
+    }
 }
 
 } // namespace Kv
