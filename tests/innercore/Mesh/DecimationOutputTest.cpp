@@ -108,6 +108,43 @@ CMeshIOData oSphereWithDegenerateTriangles()
     return oSphere;
 }
 
+// A sphere of latitude rings and meridians: each pole is the corner of one triangle per
+// meridian, so that the fans around the poles (and the rings a collapse there reads) are
+// many times the usual handful.
+CMeshIOData oSphereWithWideFans(uint32_t nMeridians, uint32_t nRings)
+{
+    CMeshIOData o;
+    const float fPi = 3.14159265f;
+    o.aVertices.emplace_back(TY3Vector<float>(0.0f, 0.0f, 10.0f), 0u);
+    for (uint32_t r = 1; r < nRings; ++r)
+        for (uint32_t m = 0; m < nMeridians; ++m)
+        {
+            const float fPolar = fPi * float(r) / float(nRings), fAzimuth = 2.0f * fPi * float(m) / float(nMeridians);
+            // A slight ripple along the rings keeps the quadrics from being flat in one direction.
+            const float fRadius = 10.0f + 0.2f * std::sin(3.0f * fAzimuth) * std::sin(fPolar);
+            o.aVertices.emplace_back(TY3Vector<float>(fRadius * std::sin(fPolar) * std::cos(fAzimuth),
+                                                      fRadius * std::sin(fPolar) * std::sin(fAzimuth),
+                                                      fRadius * std::cos(fPolar)),
+                                     uint32_t(o.aVertices.size()));
+        }
+    const uint32_t nSouth = uint32_t(o.aVertices.size());
+    o.aVertices.emplace_back(TY3Vector<float>(0.0f, 0.0f, -10.0f), nSouth);
+    const auto nAt = [&](uint32_t r, uint32_t m) { return 1 + (r - 1) * nMeridians + m % nMeridians; };
+    uint32_t nKey = 0;
+    for (uint32_t m = 0; m < nMeridians; ++m)
+    {
+        o.aTriangles.emplace_back(0u, nAt(1, m), nAt(1, m + 1), nKey++);
+        for (uint32_t r = 1; r + 1 < nRings; ++r)
+        {
+            o.aTriangles.emplace_back(nAt(r, m), nAt(r + 1, m), nAt(r + 1, m + 1), nKey++);
+            o.aTriangles.emplace_back(nAt(r, m), nAt(r + 1, m + 1), nAt(r, m + 1), nKey++);
+        }
+        o.aTriangles.emplace_back(nSouth, nAt(nRings - 1, m + 1), nAt(nRings - 1, m), nKey++);
+    }
+    o.bIndexed = true;
+    return o;
+}
+
 } // namespace
 
 TEST(DecimationOutput, BunnyOnAnyThreadCount)
@@ -230,6 +267,34 @@ TEST(DecimationOutput, FeatureKeepingAndDegenerateCasesAsRecorded)
         const float fMaxError =
             oCase.fMaxError > 0.0f ? oCase.fMaxError : MeshTest::fOnePercentOfLongestSide(o, *oCase.poVoxel);
         ASSERT_TRUE(o.bSimplify(nullptr, *oCase.poVoxel, fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
+    }
+}
+
+// Today's output where fans far wider than usual meet: the poles of a sphere of meridians,
+// 48 triangles around each, whose collapses read rings of 48 neighbours and more.
+TEST(DecimationOutput, WideFansAsRecorded)
+{
+    const CMeshIOData oSphere = oSphereWithWideFans(48, 24);
+    const Kv::CVoxelSize oUnitVoxel(1.0f);
+    struct SRecorded
+    {
+        const char* szCase;
+        float fMaxError;
+        bool bKeepFeatures;
+        float fKeepRatio;
+        uint64_t nDigest;
+    };
+    const SRecorded aCases[] = {
+        {"no target", 0.2f, false, 0.0f, 0x21381215b3d800c8ull},
+        {"a tenth", 1.0f, false, 0.1f, 0x1eb381ecb3f15d02ull},
+        {"a half, wide error, features kept", 2.0f, true, 0.5f, 0x2780dae93b82585bull},
+    };
+    for (const SRecorded& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = oSphere;
+        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, oCase.fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
         EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
     }
 }
