@@ -516,8 +516,8 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
         const uint32_t v = oFace.anVertex[j == 2 ? 0 : j + 1];
         if (pnRegion && pnRegion[v] != nRegion)
             return nLinkElsewhere;
-        // Room for the padding of the last blocks of four, too.
-        if (nRing + 8 > nRoom)
+        // Room for this one and the padding of eight after it.
+        if (nRing + 9 > nRoom)
         {
             anRing.resize(2 * nRoom);
             pnRing = anRing.data();
@@ -531,11 +531,13 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     const uint32_t t = nTwin(h);
     if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
         return nLinkPassedOver;
-    // The list searched four at a time, padded with a number no vertex has to two blocks at
-    // least (a fan rarely holds more than eight): two blocks without a loop.
+    // The list searched four at a time, two blocks at least without a loop (a fan rarely
+    // holds more than eight), padded by two stores of four of a number no vertex has (the
+    // room holds eight beyond the list).
     const size_t nPadded = std::max<size_t>(8, (nRing + 3) & ~size_t(3));
-    for (size_t i = nRing; i < nPadded; ++i)
-        pnRing[i] = nUnset;
+    const __m128i vecUnset = _mm_set1_epi32(int(nUnset));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pnRing + nRing), vecUnset);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pnRing + nRing + 4), vecUnset);
     const auto vecBlock = [&](size_t b) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pnRing + 4 * b)); };
     const __m128i vecRing0 = vecBlock(0), vecRing1 = vecBlock(1);
     const size_t nBlocks = nPadded / 4;
