@@ -180,8 +180,6 @@ private:
 
 // A voxel a sweep rescaled: x and the new value.
 using TWrite = std::pair<int, TDensity>;
-// The voxels a sweep rescaled in one row, in the sweep's order.
-using TRowWrites = std::vector<TWrite>;
 
 // The part of a repair's write chunk that a thread fills next: rows keep their writes in
 // chunks a thread takes for many rows, not in a block of their own each.
@@ -205,21 +203,26 @@ public:
             a.resize(size_t(m_nY) * size_t(m_nZ));
     }
 
-    // Keeps what sweep iSweep rescaled in row (y, z), in the calling thread's chunk o (a new
-    // one when o has no room or belongs to another repair).
-    void Keep(int iSweep, int y, int z, const TRowWrites& a, SWriteChunk& o)
+    // Where the calling thread writes up to nMost voxels a sweep rescales in its next row: its
+    // chunk o, a new one when o has no room or belongs to another repair.
+    TWrite* ptRoomFor(size_t nMost, SWriteChunk& o)
     {
-        if (o.nRepair != m_nRepair || o.nFree < a.size())
+        if (o.nRepair != m_nRepair || o.nFree < nMost)
         {
-            const size_t n = std::max(a.size(), nChunkWrites);
+            const size_t n = std::max(nMost, nChunkWrites);
             std::lock_guard oGuard(m_oChunksLock);
             m_apoChunks.push_back(std::make_unique_for_overwrite<TWrite[]>(n));
             o = {m_nRepair, m_apoChunks.back().get(), n};
         }
-        std::copy(a.begin(), a.end(), o.pt);
-        m_aaRows[iSweep][nIndex(y, z)] = std::span<const TWrite>(o.pt, a.size());
-        o.pt += a.size();
-        o.nFree -= a.size();
+        return o.pt;
+    }
+    // Keeps the n voxels sweep iSweep rescaled in row (y, z), written at the start of the room
+    // in chunk o that ptRoomFor gave.
+    void Keep(int iSweep, int y, int z, size_t n, SWriteChunk& o)
+    {
+        m_aaRows[iSweep][nIndex(y, z)] = std::span<const TWrite>(o.pt, n);
+        o.pt += n;
+        o.nFree -= n;
     }
     // Lays what sweeps 0 to iLast rescaled in row (y, z) over the row's nRow values from x0 on.
     void Overlay(int iLast, int y, int z, int x0, int nRow, TDensity* at) const
@@ -479,10 +482,10 @@ private:
             std::array<SFinishedRun, 4> ao;
         };
         std::array<SFinishedRow, 16> aoFinished;
-        // The voxels rescaled (x and value), kept with the row once it is done, and the chunk
-        // where the rows keep them.
-        TRowWrites aiWritten;
+        // The chunk where the rows keep the voxels they rescaled (x and value), and where the
+        // row being done writes its first and next ones.
         SWriteChunk oChunk;
+        TWrite *ptWrittenStart = nullptr, *ptWritten = nullptr;
         // The row's runs of voxels the sweep may change.
         std::vector<std::pair<int, int>> aRuns;
         // What the sweep does with each voxel of a run, and the steps of those it rescales
@@ -508,16 +511,20 @@ private:
         m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
         if (r.aRuns.empty())
             return true;
-        // Runs in the sweep's order, so that its writes in the row come in that order too.
-        r.aiWritten.clear();
+        // Runs in the sweep's order, so that its writes in the row come in that order too. They
+        // go straight into the thread's chunk, which has room for every voxel of the runs.
+        size_t nMost = 0;
+        for (const auto& [x0, x1] : r.aRuns)
+            nMost += size_t(x1 - x0);
+        r.ptWritten = r.ptWrittenStart = m_oWrites.ptRoomFor(nMost, r.oChunk);
         if (m_iDir > 0)
             for (const auto& [x0, x1] : r.aRuns)
                 Run(r, oSource, y, z, x0, x1);
         else
             for (auto it = r.aRuns.rbegin(); it != r.aRuns.rend(); ++it)
                 Run(r, oSource, y, z, it->first, it->second);
-        if (!r.aiWritten.empty())
-            m_oWrites.Keep(m_iSweep, y, z, r.aiWritten, r.oChunk);
+        if (r.ptWritten != r.ptWrittenStart)
+            m_oWrites.Keep(m_iSweep, y, z, size_t(r.ptWritten - r.ptWrittenStart), r.oChunk);
         return true;
     }
 
@@ -643,8 +650,9 @@ private:
                                  : nCode == 1 ? double(atCopyYBack[i])
                                  : nCode == 2 ? double(atCopyZBack[i])
                                               : 32767.0;
-            r.atCopy[i] = (TDensity)std::clamp(std::floor(r.adStep[j] + dBase + 0.5), 0.0, 65535.0);
-            r.aiWritten.emplace_back(x, r.atCopy[i]);
+            const TDensity t = (TDensity)std::clamp(std::floor(r.adStep[j] + dBase + 0.5), 0.0, 65535.0);
+            r.atCopy[i] = t;
+            *r.ptWritten++ = {x, t};
         }
         // The finished run for the rows after it (the rows behind were read above and are not
         // this row's place).
