@@ -246,8 +246,21 @@ TEST_F(ActionStackTest, AbortDuringPrepareNeitherPerformsNorRecords)
     auto po = poAction("Aborted", 2);
     po->m_fnPrepare = [](IYActionProgress* poProgress)
     {
-        while (!poProgress->bAbortAction()) // the display writes the user's request
+        // The display writes the user's request. The first poll makes the action abortable;
+        // the progress it then reports brings the display the abort flag even when this
+        // thread starts after the display came (a loaded machine). Bounded, so that a lost
+        // request fails the test rather than hanging it.
+        const auto tStart = std::chrono::steady_clock::now();
+        for (int i = 1; !poProgress->bAbortAction(); ++i)
+        {
+            if (std::chrono::steady_clock::now() - tStart > 20s)
+            {
+                ADD_FAILURE() << "the abort request never came";
+                return;
+            }
+            poProgress->ActionProgress(1.0f / float(i + 1));
             std::this_thread::sleep_for(2ms);
+        }
     };
     oStack.DoAction(po, 50, false);
     oStack.WaitUntilIdle();
