@@ -509,11 +509,18 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
         anRing.resize(16);
     uint32_t* pnRing = anRing.data();
     size_t nRoom = anRing.size(), nRing = 0;
-    for (uint32_t g = h, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    // One step of a walk around an end: the neighbour across the step's triangle, g moved on
+    // to the next step.
+    const auto nNeighbourStep = [pFaces](uint32_t& g) __attribute__((always_inline))
     {
         const uint32_t j = g & 3;
         const SFace& oFace = pFaces[nFace(g)];
-        const uint32_t v = oFace.anVertex[j == 2 ? 0 : j + 1];
+        g = nNext(oFace.anTwin[j]);
+        return oFace.anVertex[j == 2 ? 0 : j + 1];
+    };
+    for (uint32_t g = h, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t v = nNeighbourStep(g);
         if (pnRegion && pnRegion[v] != nRegion)
             return nLinkElsewhere;
         // Room for this one and the padding of eight after it.
@@ -524,7 +531,6 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
             nRoom = anRing.size();
         }
         pnRing[nRing++] = v;
-        g = nNext(oFace.anTwin[j]);
         if (g == h)
             break;
     }
@@ -544,9 +550,7 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     uint32_t nShared = 0;
     for (uint32_t g = t, nSteps = 0; nSteps < nStepBound; ++nSteps)
     {
-        const uint32_t j = g & 3;
-        const SFace& oFace = pFaces[nFace(g)];
-        const uint32_t v = oFace.anVertex[j == 2 ? 0 : j + 1];
+        const uint32_t v = nNeighbourStep(g);
         if (pnRegion && pnRegion[v] != nRegion)
             return nLinkElsewhere;
         const __m128i vecV = _mm_set1_epi32(int(v));
@@ -554,7 +558,6 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
         for (size_t b = 2; b < nBlocks; ++b)
             vecHit = _mm_or_si128(vecHit, _mm_cmpeq_epi32(vecV, vecBlock(b)));
         nShared += _mm_movemask_epi8(vecHit) != 0;
-        g = nNext(oFace.anTwin[j]);
         if (g == t)
             break;
     }

@@ -40,6 +40,30 @@ void ExpectDrainsInOrder(CCostQueue& oQueue, std::multiset<uint64_t>& oReference
     EXPECT_TRUE(oQueue.bEmpty());
 }
 
+// Pops up to n keys, each the smallest the reference holds; then both hold as many.
+void ExpectPopsInOrder(CCostQueue& oQueue, std::multiset<uint64_t>& oReference, size_t n)
+{
+    for (size_t i = 0; i < n && !oReference.empty(); ++i)
+    {
+        ASSERT_EQ(oQueue.nPop(), *oReference.begin());
+        oReference.erase(oReference.begin());
+    }
+    ASSERT_EQ(oQueue.nSize(), oReference.size());
+}
+
+// Pushes fewer than 400 keys that fnKey makes, into the queue and the reference.
+template <class FKey>
+void PushRandomBatch(CCostQueue& oQueue, std::multiset<uint64_t>& oReference, std::mt19937& oRandom,
+                     const FKey& fnKey)
+{
+    for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
+    {
+        const uint64_t nKey = fnKey();
+        oQueue.Push(nKey);
+        oReference.insert(nKey);
+    }
+}
+
 } // namespace
 
 TEST(CostQueue, PopsTheSmallestKeyLikeAnOrderedSet)
@@ -133,12 +157,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
         const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
         for (int nStep = 0; nStep < 300; ++nStep)
         {
-            for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
-            {
-                const uint64_t nKey = nRandomKey();
-                oQueue.Push(nKey);
-                oReference.insert(nKey);
-            }
+            PushRandomBatch(oQueue, oReference, oRandom, nRandomKey);
             const size_t nAsked = oRandom() % 300;
             std::vector<uint64_t> an = {7};
             oQueue.TakeLowest(nAsked, an);
@@ -159,12 +178,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulk)
                 oReference.insert(an[i]);
             }
             oQueue.Heapify();
-            for (uint32_t i = 0, n = oRandom() % 200; i < n && !oReference.empty(); ++i)
-            {
-                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
-                oReference.erase(oReference.begin());
-            }
-            ASSERT_EQ(oQueue.nSize(), oReference.size());
+            ExpectPopsInOrder(oQueue, oReference, oRandom() % 200);
         }
         ExpectDrainsInOrder(oQueue, oReference);
     }
@@ -204,12 +218,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
         { return o.nKeepEvery != 0 && CCostQueue::nEdgeOf(nKey) % o.nKeepEvery == 0; };
         for (int nStep = 0; nStep < 200; ++nStep)
         {
-            for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
-            {
-                const uint64_t nKey = nRandomKey();
-                oQueue.Push(nKey);
-                oReference.insert(nKey);
-            }
+            PushRandomBatch(oQueue, oReference, oRandom, nRandomKey);
             const size_t nAsked = oRandom() % 300;
             std::vector<uint64_t> an = {7};
             std::vector<CCostQueue::SPart> aoParts(1);
@@ -275,12 +284,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
                     }
                 oQueue.Heapify();
             }
-            for (uint32_t i = 0, n = oRandom() % 200; i < n && !oReference.empty(); ++i)
-            {
-                ASSERT_EQ(oQueue.nPop(), *oReference.begin());
-                oReference.erase(oReference.begin());
-            }
-            ASSERT_EQ(oQueue.nSize(), oReference.size());
+            ExpectPopsInOrder(oQueue, oReference, oRandom() % 200);
         }
         ExpectDrainsInOrder(oQueue, oReference);
     }
