@@ -54,12 +54,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
 
     // The table and the recent positions key a position by the bits of its coordinates, one
     // for either zero: fewer steps than the sort's ordered bits, which only the claimed
-    // positions take, and none of them a branch on a coordinate's sign.
-    const auto nBitsOf = [](float f) __attribute__((always_inline))
-    {
-        const uint32_t nBits = std::bit_cast<uint32_t>(f);
-        return nBits & -uint32_t((nBits << 1) != 0);
-    };
+    // positions take, and none of them a branch on a coordinate's sign. Adding zero turns a
+    // negative zero into the positive one in one step and leaves every other finite value,
+    // subnormal ones too (nothing here flushes them), as it is; a value not finite still
+    // fails the claim of its position.
+    const auto nBitsOf = [](float f) __attribute__((always_inline)) { return std::bit_cast<uint32_t>(f + 0.0f); };
     const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
     // A slot holds a position's key and number plus one (0: empty), so that a probe reads
     // one place, fetched ahead. A closed mesh has about one position per six corners: the
