@@ -58,7 +58,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // negative zero into the positive one in one step and leaves every other finite value,
     // subnormal ones too (nothing here flushes them), as it is; a value not finite still
     // fails the claim of its position.
-    const auto nBitsOf = [](float f) __attribute__((always_inline)) { return std::bit_cast<uint32_t>(f + 0.0f); };
+    const auto nBitsOf = [](float f) __attribute__((always_inline))
+    {
+        return std::bit_cast<uint32_t>(f + 0.0f);
+    };
     const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
     // A slot holds a position's key and number plus one (0: empty), so that a probe reads
     // one place, fetched ahead. A closed mesh has about one position per six corners: the

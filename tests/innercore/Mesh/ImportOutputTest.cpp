@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using Kv::CMeshIOData;
 using namespace MeshTest;
@@ -104,9 +105,11 @@ QByteArray abTetrahedraImage(int n, int nLayers)
 }
 
 // Tetrahedra standing on the plane z = 0 whose corners on the grid's axes and on the plane
-// are written as -0 in every other facet and +0 in the rest: positions that differ only in
-// the sign of a zero are the same position, and the vertex keeps its own bits.
-QByteArray abSignedZeroImage(int n)
+// are written as fOdd (by default -0) in every other facet and +0 in the rest: positions that
+// differ only in the sign of a zero are the same position, and the vertex keeps its own bits.
+// With the smallest subnormal as fOdd the positions differ in their keys and meet only
+// within the weld's distance.
+QByteArray abSignedZeroImage(int n, float fOdd = -0.0f)
 {
     std::vector<Facet> aFacets;
     for (int j = 0; j < n; ++j)
@@ -121,7 +124,7 @@ QByteArray abSignedZeroImage(int n)
                 if (aFacets.size() % 2)
                     for (float& f : o)
                         if (f == 0.0f)
-                            f = -0.0f;
+                            f = fOdd;
                 aFacets.push_back(o);
             };
             Add(a, c, b);
@@ -185,6 +188,9 @@ const std::vector<SOutputCase>& aOutputCases()
         {"tetrahedra import, one layer", [] { return poImport(abTetrahedraImage(300, 1)); },
          0x563dd7b0b8f71cc1ull},
         {"signed zeros", [] { return poImport(abSignedZeroImage(130)); }, 0xaed6f20e1f8e3a2cull},
+        {"subnormals beside zeros",
+         [] { return poImport(abSignedZeroImage(130, std::numeric_limits<float>::denorm_min())); },
+         0xeb8490274020beeeull},
         {"facets sharing no corner", [] { return poImport(abSeparateFacetsImage(70000)); }, 0x3e0649a87eda1bacull},
         {"tetrahedra with colours and materials",
          []
