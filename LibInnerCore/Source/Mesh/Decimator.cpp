@@ -51,19 +51,6 @@ template <class FCount> std::vector<uint32_t> anChunkStarts(size_t n, size_t nCh
     return anStart;
 }
 
-// The same for a pass that writes one entry per set flag among ab[0, n).
-std::vector<uint32_t> anFlaggedStarts(const std::vector<uint8_t>& ab, size_t n, size_t nChunks)
-{
-    return anChunkStarts(n, nChunks,
-                         [&](size_t nBegin, size_t nEnd)
-                         {
-                             uint32_t nFlagged = 0;
-                             for (size_t i = nBegin; i < nEnd; ++i)
-                                 nFlagged += ab[i];
-                             return nFlagged;
-                         });
-}
-
 } // namespace
 
 CMeshIOData::CDecimator::CDecimator(const CVoxelSize* pVoxelSizeIn, bool bKeepFeaturesIn, float fKeepRatioIn)
@@ -829,8 +816,6 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      { return anStart[a + 1] - anStart[a] > anStart[b + 1] - anStart[b]; });
     if (m_aoRegionScratch.size() < aRegions.size())
         m_aoRegionScratch.resize(aRegions.size());
-    std::vector<uint8_t>& abLeft = m_abLeft;
-    abLeft.assign(nEdges, 0);
     std::atomic<bool> bStop{false};
     const std::thread::id idCaller = std::this_thread::get_id();
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(aRegions.size()),
@@ -839,6 +824,7 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      const uint8_t nRegion = aRegions[i];
                      SScratch& o = m_aoRegionScratch[i];
                      const bool bCaller = std::this_thread::get_id() == idCaller;
+                     o.anLeftAt.clear();
                      for (uint32_t k = anStart[nRegion]; k < anStart[nRegion + 1]; ++k)
                      {
                          if (bStop.load(std::memory_order_relaxed))
@@ -852,22 +838,22 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                              continue;
                          const int nTried = nTryCollapse(h, nRegion, o);
                          if (nTried == nElsewhere)
-                             abLeft[anByRegion[k]] = 1;
+                             o.anLeftAt.push_back(anByRegion[k]);
                          else if (nTried == nCollapsed && bCaller && fnCallerStop())
                              bStop.store(true, std::memory_order_relaxed);
                      }
                  });
-    // What no region took, gathered in order side by side.
-    const std::vector<uint32_t> anLeftStart = anFlaggedStarts(abLeft, nEdges, nChunks);
-    anLeft.resize(anLeftStart[nChunks]);
-    MeshSteps::ForEachChunk(nEdges, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t nAt = anLeftStart[c];
-                                for (size_t i = nBegin; i < nEnd; ++i)
-                                    if (abLeft[i])
-                                        anLeft[nAt++] = anEdges[i];
-                            });
+    // What no region took, in the phase's order: few beside the phase's half-edges, so put
+    // in order on this thread rather than found by two more passes over all of them.
+    std::vector<uint32_t>& anLeftAt = m_anLeftAt;
+    anLeftAt.clear();
+    for (size_t i = 0; i < aRegions.size(); ++i)
+        anLeftAt.insert(anLeftAt.end(), m_aoRegionScratch[i].anLeftAt.begin(),
+                        m_aoRegionScratch[i].anLeftAt.end());
+    std::sort(anLeftAt.begin(), anLeftAt.end());
+    anLeft.resize(anLeftAt.size());
+    for (size_t i = 0; i < anLeftAt.size(); ++i)
+        anLeft[i] = anEdges[anLeftAt[i]];
     return !bStop.load(std::memory_order_relaxed);
 }
 

@@ -216,6 +216,9 @@ private:
         std::vector<uint64_t> anPushKeys;
         // The survivors of the collapses done with this scratch since it was last logged.
         std::vector<uint32_t> anMoved;
+        // The places, in the phase's list and ascending, of the half-edges a region phase
+        // found reaching beyond this scratch's region.
+        std::vector<uint32_t> anLeftAt;
     };
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
@@ -390,10 +393,10 @@ private:
     float m_fCellsPerUnit = 0.0f;
     std::vector<SScratch> m_aoRegionScratch;
     // A phase's tables over its half-edges: the region of each, their places grouped by
-    // region, and which no region could take.
+    // region, and the places of those no region could take.
     std::vector<uint8_t> m_anEdgeRegion;
     std::vector<uint32_t> m_anByRegion;
-    std::vector<uint8_t> m_abLeft;
+    std::vector<uint32_t> m_anLeftAt;
     // Collapses done.
     std::atomic<uint32_t> m_nDone{0};
     // Per vertex (ours): one more than the round that last changed it, so that a round passes
