@@ -122,9 +122,9 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     static_assert(std::is_trivially_copyable_v<CVertex>, "vertices move as bytes");
     std::vector<CVertex>& aVertices = oMesh.aVertices;
     std::vector<CTriangle>& aTriangles = oMesh.aTriangles;
-    // On a pool worker every chunk runs inline: there the coarse chunks serve.
+    // On a pool worker every chunk runs inline.
     const bool bInline = YThreadPool::bOnWorker();
-    const size_t nChunks = bInline ? nChunkCount(n) : nFineChunkCount(n);
+    const size_t nChunks = nFineChunkCount(n);
     if constexpr (TVertices::bFromImage)
     {
         ReserveFresh(aTriangles, n / 3);
@@ -375,7 +375,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
     uint32_t nHeads = 0;
-    const size_t nDistinctChunks = bInline ? nChunkCount(nDistinct) : nFineChunkCount(nDistinct);
+    const size_t nDistinctChunks = nFineChunkCount(nDistinct);
     uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
     // The vertices merged are counted from the heads below, exact repeats included.
     size_t nRunMerged = 0;
@@ -451,7 +451,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // others take the normal of the heads' positions.
     oProgress.BeginStep(5);
     const uint32_t nTriangles = TVertices::bFromImage ? n / 3 : uint32_t(aTriangles.size());
-    const size_t nTriangleChunks = bInline ? nChunkCount(nTriangles) : nFineChunkCount(nTriangles);
+    const size_t nTriangleChunks = nFineChunkCount(nTriangles);
     std::vector<uint32_t> anDeletedIn(nTriangleChunks, 0);
     // Corner k of triangle t: an image's triangle t names its vertices 3t, 3t + 1 and
     // 3t + 2, which need no read of the triangle.

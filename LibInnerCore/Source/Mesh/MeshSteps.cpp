@@ -55,16 +55,27 @@ float fWeldTolerance(const CVoxelSize& oVoxelSize)
     return 0.01f * oVoxelSize.m_fVoxelSize;
 }
 
-size_t nChunkCount(size_t n)
+namespace
+{
+
+// One chunk per nPerChunk items, at most four per thread.
+size_t nChunksOf(size_t n, size_t nPerChunk)
 {
     const size_t nThreads = size_t(YThreadPool::poGlobal()->nThreadCount()) + 1;
-    return std::clamp<size_t>(n / 32768, 1, 4 * nThreads);
+    return std::clamp<size_t>(n / nPerChunk, 1, 4 * nThreads);
+}
+
+} // namespace
+
+size_t nChunkCount(size_t n)
+{
+    return nChunksOf(n, 32768);
 }
 
 size_t nFineChunkCount(size_t n)
 {
-    const size_t nThreads = size_t(YThreadPool::poGlobal()->nThreadCount()) + 1;
-    return std::clamp<size_t>(n / 4096, 1, 4 * nThreads);
+    // On a worker the chunks run inline, in order: finer ones would only add their overhead.
+    return nChunksOf(n, YThreadPool::bOnWorker() ? 32768 : 4096);
 }
 
 namespace

@@ -64,7 +64,8 @@ private:
 size_t nChunkCount(size_t n);
 // The same for passes whose items cost a cache miss or more each (a hash claim, a join): one
 // chunk per 4,096 items, so that a mesh of a few ten thousand positions keeps every thread
-// busy, at most four per thread.
+// busy, at most four per thread; on a pool worker, where every chunk runs inline, as
+// nChunkCount.
 size_t nFineChunkCount(size_t n);
 
 // Entries per chunk for per-chunk arrays of counters that each chunk writes at every item:

@@ -60,11 +60,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                            "one triangle needs to be in the mesh data!\n"));
         return;
     }
-    // On a pool worker every chunk runs inline: there the coarse chunks serve. Elsewhere each
-    // join and find costs a cache miss or more: fine chunks keep every thread busy.
+    // On a pool worker every chunk runs inline. Elsewhere each join and find costs a cache
+    // miss or more: fine chunks keep every thread busy.
     const bool bInline = YThreadPool::bOnWorker();
-    const size_t nChunks = bInline ? nChunkCount(n) : nFineChunkCount(n);
-    const size_t nTriangleChunks = bInline ? nChunkCount(nTriangles) : nFineChunkCount(nTriangles);
+    const size_t nChunks = nFineChunkCount(n);
+    const size_t nTriangleChunks = nFineChunkCount(nTriangles);
     CStepProgress oProgress(poProgress, {0.05f, 0.42f, 0.42f, 0.06f, 0.02f, 0.03f});
 
     // Pieces by union-find over the live triangles' corners: a root is always the lowest
