@@ -43,6 +43,50 @@ struct PlainAdd
     void operator()(double& target, double value) const { target += value; }
 };
 
+// An addition kept to be made later, in the order kept: written through a cursor into room made
+// before (no check per addition).
+struct KeptAdd
+{
+    double* target;
+    double value;
+};
+struct KeepAdd
+{
+    void operator()(double& target, double value) const { *(*next)++ = KeptAdd{&target, value}; }
+    KeptAdd** next;
+};
+
+// The most additions the scatter of one element of n ids makes: per row its right-hand side, its
+// free columns and, for each constrained column, its right-hand side and the constrained block.
+constexpr std::size_t max_element_adds(std::size_t n)
+{
+    return n * (1 + 2 * n);
+}
+
+// A range's additions kept before its neighbours are done take at most this many entries (4 MiB)
+// per thread; the rest of the range waits and is added plainly.
+constexpr std::size_t max_kept_adds = std::size_t(1) << 18;
+
+// The room of a thread's kept additions, kept with the thread for the next scatter, whose writes
+// then find its pages present.
+class KeptRoom
+{
+public:
+    KeptAdd* room(std::size_t count)
+    {
+        if (size_ < count)
+        {
+            data_.reset(new KeptAdd[count]);
+            size_ = count;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<KeptAdd[]> data_;
+    std::size_t size_ = 0;
+};
+
 // The 32-bit signed loop counter of the element loop bounds the element count.
 constexpr std::uint64_t max_elements = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
 
@@ -480,28 +524,70 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         };
         if (by_ranges)
         {
+            static thread_local KeptRoom kept;
             // Threads take the ranges in colour order, and each range waits for the ranges next
             // to it (the only ones that may share its ids) of earlier colours. Every id gets its
             // adds in the order of colours, as with a barrier after each colour, without waiting
             // for a colour's slowest range. A range only waits for ranges taken before it, so
             // every wait ends.
+            //
+            // While a range's neighbours are not done, it does what needs no order: its elements'
+            // matrices and the places of their entries, kept as the additions the scatter would
+            // make, in its order. Once they are done it makes the kept additions and adds the rest
+            // of the range plainly: the same additions in the same order, so the same sums. The
+            // colour chain then holds little more than the additions.
+            const std::size_t element_adds = max_element_adds(n);
             for (std::uint64_t i = next_range.fetch_add(1, std::memory_order_relaxed); i < num_ranges;
                  i = next_range.fetch_add(1, std::memory_order_relaxed))
             {
                 const std::uint64_t range = ranges.in_colour_order(i);
-                for (std::uint64_t d = 1; d < ScatterRanges::num_colours; ++d)
+                const auto earlier = [&](std::uint64_t d, const auto& visit)
                 {
                     if (range >= d && ScatterRanges::colour(range - d) < ScatterRanges::colour(range))
                     {
-                        util::wait_for_flag(done[range - d]);
+                        visit(done[range - d]);
                     }
                     if (range + d < num_ranges &&
                         ScatterRanges::colour(range + d) < ScatterRanges::colour(range))
                     {
-                        util::wait_for_flag(done[range + d]);
+                        visit(done[range + d]);
+                    }
+                };
+                const auto neighbours_done = [&]
+                {
+                    bool all = true;
+                    for (std::uint64_t d = 1; d < ScatterRanges::num_colours; ++d)
+                    {
+                        earlier(d, [&](const std::atomic<std::uint32_t>& flag)
+                                { all = all && flag.load(std::memory_order_acquire) != 0; });
+                    }
+                    return all;
+                };
+                std::uint64_t element = ranges.begin(range);
+                const std::uint64_t end = ranges.end(range);
+                if (!neighbours_done())
+                {
+                    KeptAdd* const first = kept.room(std::max(max_kept_adds, element_adds));
+                    KeptAdd* const last = first + std::max(max_kept_adds, element_adds);
+                    KeptAdd* next = first;
+                    while (element < end && static_cast<std::size_t>(last - next) >= element_adds)
+                    {
+                        add_element(element++, KeepAdd{&next});
+                        if (neighbours_done())
+                        {
+                            break;
+                        }
+                    }
+                    for (std::uint64_t d = 1; d < ScatterRanges::num_colours; ++d)
+                    {
+                        earlier(d, [](const std::atomic<std::uint32_t>& flag) { util::wait_for_flag(flag); });
+                    }
+                    for (const KeptAdd* add = first; add != next; ++add)
+                    {
+                        *add->target += add->value;
                     }
                 }
-                for (std::uint64_t element = ranges.begin(range); element < ranges.end(range); ++element)
+                for (; element < end; ++element)
                 {
                     add_element(element, PlainAdd{});
                 }

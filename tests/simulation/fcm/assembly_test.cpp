@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -269,20 +271,30 @@ TEST(Assembly, TeamsOfEverySizeSumBitForBitAlikeAndAsOneThreadUpToRounding)
     const ElementCallback callback = numbered_element(0.37, 0.11, 0.7);
     SparsityBuilder builder = get_element_self_coupling(map.view());
     builder.sort_couplings();
-    auto run = [&](int threads)
+    auto run = [&](int threads, const ElementCallback& element)
     {
         auto matrix = allocate_matrix<CRSMatrixBase<1>>(builder, {nf});
         std::vector<double> rhs(map.num_ids(), 0.0);
         std::vector<double> block(nc * nf, 0.0);
         SystemView<CRSMatrixBasePtr<1>> system{CRSMatrixBasePtr<1>(matrix), rhs,
                                                util::MatrixView<double>(block, nc, nf)};
-        assemble_on(threads, map.view(), constrained, system, callback);
+        assemble_on(threads, map.view(), constrained, system, element);
         return written(matrix, rhs, block);
     };
-    const std::vector<double> serial = run(1);
-    const std::vector<double> team = run(2);
+    const std::vector<double> serial = run(1, callback);
+    const std::vector<double> team = run(2, callback);
     for (const int threads : {3, 4, 8})
-        EXPECT_EQ(run(threads), team) << threads << " threads";
+        EXPECT_EQ(run(threads, callback), team) << threads << " threads";
+    // A thread held back in the first range (as by another program): the ranges next to it find
+    // it not done while the others are, and make their additions later, in the same order.
+    const ElementCallback held_back = [&](std::uint64_t e, util::Span<double> k, util::Span<double> f)
+    {
+        if (e < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        callback(e, k, f);
+    };
+    for (const int threads : {4, 8})
+        EXPECT_EQ(run(threads, held_back), team) << threads << " threads, one held back";
     // The order in which the ranges are handed out may change, the order of additions may not:
     // the team's sums as recorded.
     EXPECT_EQ(digest(team), 0x39218b327665a4cfull);
