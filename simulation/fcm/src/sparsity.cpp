@@ -542,7 +542,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
             [&](std::uint64_t item)
             {
                 const auto c = static_cast<std::int64_t>(item);
-                util::DefaultInitVector<std::uint64_t>& out = chunk_columns[static_cast<std::size_t>(c)];
+                // The chunk's buffer, held here while the chunk merges and put in its place after:
+                // the chunks' vectors lie next to each other, so that growing them in place would
+                // pass their cache lines between the threads at every column.
+                util::DefaultInitVector<std::uint64_t> out;
                 const std::uint64_t begin = first_row(c), end = first_row(c + 1);
                 // The thread's set, held here while the chunk merges so that the compiler may keep
                 // its members in registers (no other reference to it is used meanwhile).
@@ -608,6 +611,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                     row_offsets[row + 1] = out.size() - start;
                 }
                 set = std::move(local);
+                chunk_columns[static_cast<std::size_t>(c)] = std::move(out);
                 if (in_order)
                 {
                     return;
