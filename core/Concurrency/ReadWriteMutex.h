@@ -143,6 +143,23 @@ public:
         return (m_nState.load(std::memory_order_relaxed) >> 32) == (oStamp.nState >> 32) &&
                m_nChanges.load(std::memory_order_relaxed) == oStamp.nChanges;
     }
+    // The two steps at once, for a reader that reads before it learns whether a change was
+    // open at the stamp (what it read then is as torn as a read a change overtakes, and
+    // thrown away alike): one test after the read in place of a test before it and one
+    // after, so that nothing the read waits for stands between two reads in flight.
+    void TakeStampUnchecked(SStamp* poStamp) const
+    {
+        poStamp->nState = m_nState.load(std::memory_order_acquire);
+        poStamp->nChanges = m_nChanges.load(std::memory_order_acquire);
+    }
+    bool bStableSince(const SStamp& oStamp) const
+    {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        const uint64_t nState = m_nState.load(std::memory_order_relaxed);
+        const uint64_t nChanges = m_nChanges.load(std::memory_order_relaxed);
+        return ((oStamp.nState & nWriteBit) | uint32_t(oStamp.nChanges) | ((nState ^ oStamp.nState) >> 32) |
+                (nChanges ^ oStamp.nChanges)) == 0;
+    }
     // Whether the calling thread holds the write lock.
     bool bWrittenByThisThread() const;
 

@@ -105,11 +105,14 @@ public:
         const uint32_t rx = uint32_t(vecPos.x) - uint32_t(m_oDataWindow.vecMin.x);
         const uint32_t ry = uint32_t(vecPos.y) - uint32_t(m_oDataWindow.vecMin.y);
         const uint32_t rz = uint32_t(vecPos.z) - uint32_t(m_oDataWindow.vecMin.z);
-        if (rx >= uint32_t(m_oDataWindow.vecMax.x) - uint32_t(m_oDataWindow.vecMin.x) ||
-            ry >= uint32_t(m_oDataWindow.vecMax.y) - uint32_t(m_oDataWindow.vecMin.y) ||
-            rz >= uint32_t(m_oDataWindow.vecMax.z) - uint32_t(m_oDataWindow.vecMin.z))
+        // The window is whole bricks: the brick coordinates against the brick counts are the
+        // window test, one branch for the three axes, and the brick's number follows from
+        // them with the layer's stride a product of the counts alone (both products of the
+        // position side by side, not one after the other).
+        const uint32_t bx = rx >> 8, by = ry >> 8, bz = rz >> 8;
+        if (int(bx >= m_nBricksX) | int(by >= m_nBricksY) | int(bz >= m_nBricksZ))
             return tBorderValue();
-        const CBrick& oBrick = m_paBricks[nBrickNumber(rx >> 8, ry >> 8, rz >> 8)];
+        const CBrick& oBrick = m_paBricks[bx + m_nBricksX * by + (m_nBricksX * m_nBricksY) * bz];
         // Most reads meet no change: they cost no locked instruction, so that the cache
         // misses of successive reads overlap.
         T t{};
@@ -262,8 +265,7 @@ protected:
     {
         using FieldAccess::tPeek;
         YReadWriteMutex::SStamp oStamp;
-        if (!oBrick.m_oLock.bTakeStamp(&oStamp))
-            return false;
+        oBrick.m_oLock.TakeStampUnchecked(&oStamp);
         {
             // A change may free the grain records or the block read here; both stay mapped
             // while the grid lives (the allocator keeps them), so a stale address reads
@@ -279,7 +281,7 @@ protected:
                 *pt = tPeek(ptValues[nVoxelNumber(x, y, z) & nVoxelMask]);
             }
         }
-        return oBrick.m_oLock.bUnchangedSince(oStamp);
+        return oBrick.m_oLock.bStableSince(oStamp);
     }
     // Where a grain's values are read, for a reader that a brick's stamp guards: its block, or
     // its record's constant; *pnVoxelMask gets 4095 or 0 to match. Picked without a branch:

@@ -78,6 +78,14 @@ std::vector<std::vector<unsigned short>> aAnalysisGrains()
     a.emplace_back(4096, 0x4000);
     a.back()[At(0, 0, 0)] = 0x4001;
     std::mt19937 oRandom(110);
+    // Every voxel set: values over the whole range, and values at or above 8000h only, whose
+    // sums lean on the inside count most.
+    for (const unsigned uLow : {0u, 0x8000u})
+    {
+        a.emplace_back(4096, 0);
+        for (unsigned short& v : a.back())
+            v = static_cast<unsigned short>(uLow + oRandom() % (0x10000u - uLow));
+    }
     for (int n = 0; n < 12; ++n)
     {
         a.emplace_back(4096, 0);

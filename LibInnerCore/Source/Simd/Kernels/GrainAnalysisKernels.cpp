@@ -17,6 +17,27 @@ constexpr size_t nLaneStep = nLaneCount * nPhases; // values per step
 
 using VS16 = TV<int16_t, nInt16Bytes>;
 
+// The sums of each pair of neighbouring lanes, the lanes taken as signed (one multiply-add
+// by ones): the unsigned pair sum less 65536 for each value at or above 8000h.
+template <size_t B> inline TV<uint32_t, B> vSignedPairSumsOf(TV<unsigned short, B> v)
+{
+    if constexpr (B == 64)
+        return reinterpret_cast<TV<uint32_t, B>>(
+            _mm512_madd_epi16(reinterpret_cast<__m512i>(v), _mm512_set1_epi16(1)));
+    else if constexpr (B == 32)
+        return reinterpret_cast<TV<uint32_t, B>>(
+            _mm256_madd_epi16(reinterpret_cast<__m256i>(v), _mm256_set1_epi16(1)));
+    else
+    {
+        static_assert(B == 16);
+        return reinterpret_cast<TV<uint32_t, B>>(_mm_madd_epi16(reinterpret_cast<__m128i>(v), _mm_set1_epi16(1)));
+    }
+}
+inline V32 vSignedPairSums(V16 v)
+{
+    return vSignedPairSumsOf<sizeof(V16)>(v);
+}
+
 // The lowest and highest set bit of a 16-bit mask as a range; 15 and 0 when it is empty.
 inline void BitRange(uint32_t uMask, uint32_t& uMin, uint32_t& uMax)
 {
@@ -88,14 +109,21 @@ uint64_t bAnyNotEqualU32x16(const uint32_t* pBlock, const uint32_t* pValue)
 
 void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const void* pPrefetch)
 {
-    // Per lane: which columns saw an occupied (inside) voxel, a bit per row y that did, the
-    // inside count and the sum; per z-plane whether any voxel of it did. A vector covers half
-    // a row, a row or two rows; with half rows the two halves keep their own column masks.
+    // Per lane: which columns saw only empty voxels and which an inside one, a bit per row y
+    // that saw an occupied (inside) voxel, the inside count, the pair sums and whether a
+    // value differs from the first; per z-plane whether a row of it saw one. A vector covers
+    // half a row, a row or two rows; with half rows the two halves keep their own column
+    // masks. Every step is a handful of operations per vector, so that the analysis keeps
+    // up with the memory it reads: emptiness is kept rather than its negation (no second
+    // compare), a plane's rows are told by that plane's own row bits, and the sum goes by
+    // signed pair sums, which fall short of the unsigned ones by 65536 per inside value.
     const V16 vZero{}, vRef = vSplat<V16>(pGrain[0]);
     V16 vRowBit{};
     for (size_t l = 0; l < nLaneCount; ++l)
         vRowBit[l] = static_cast<unsigned short>(1u << (l / 16));
-    V16 avColOcc[nPhases] = {}, avColIn[nPhases] = {};
+    V16 avColEmpty[nPhases], avColIn[nPhases] = {};
+    for (size_t p = 0; p < nPhases; ++p)
+        avColEmpty[p] = ~vZero;
     V16 vYOcc{}, vYIn{}, vCount{}, vDiff{};
     V32 vSum{};
     uint32_t uZOcc = 0, uZIn = 0;
@@ -107,29 +135,29 @@ void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const 
         // A hint only: prefetches never fault, whatever the address.
         for (size_t b = 0; b < 512; b += 64)
             __builtin_prefetch(reinterpret_cast<const void*>(uPrefetch + 512 * z + b));
-        V16 vPlaneOcc{}, vPlaneIn{};
+        V16 vPlaneYOcc{}, vPlaneYIn{};
+        V16 vYBit = vRowBit;
         for (size_t i = 0; i < 256; i += nLaneStep)
         {
-            const V16 vYBit = vRowBit << unsigned(i / 16);
             for (size_t p = 0; p < nPhases; ++p)
             {
                 const V16 v = vLoad<V16>(pPlane + i + p * nLaneCount);
-                const V16 vOcc = reinterpret_cast<V16>(v != vZero);
+                const V16 vEmpty = reinterpret_cast<V16>(v == vZero);
                 const V16 vIn = reinterpret_cast<V16>(reinterpret_cast<VS16>(v) >> 15);
-                avColOcc[p] |= vOcc;
+                avColEmpty[p] &= vEmpty;
                 avColIn[p] |= vIn;
-                vPlaneOcc |= vOcc;
-                vPlaneIn |= vIn;
-                vYOcc |= vOcc & vYBit;
-                vYIn |= vIn & vYBit;
+                vPlaneYOcc |= vYBit & ~vEmpty;
+                vPlaneYIn |= vYBit & vIn;
                 vCount -= vIn;
-                const V32 vPairs = reinterpret_cast<V32>(v);
-                vSum += (vPairs & 0xFFFF) + (vPairs >> 16);
+                vSum += vSignedPairSums(v);
                 vDiff |= v ^ vRef;
             }
+            vYBit <<= static_cast<unsigned short>(nLaneStep / 16);
         }
-        uZOcc |= uint32_t(bAny(vPlaneOcc)) << z;
-        uZIn |= uint32_t(bAny(vPlaneIn)) << z;
+        vYOcc |= vPlaneYOcc;
+        vYIn |= vPlaneYIn;
+        uZOcc |= uint32_t(bAny(vPlaneYOcc)) << z;
+        uZIn |= uint32_t(bAny(vPlaneYIn)) << z;
     }
 
     // Fold the lanes: the column of a lane is its value offset in the step, modulo 16.
@@ -138,7 +166,7 @@ void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const 
         for (size_t l = 0; l < nLaneCount; ++l)
         {
             const uint32_t uColumn = 1u << ((p * nLaneCount + l) & 15);
-            uXOcc |= avColOcc[p][l] ? uColumn : 0;
+            uXOcc |= avColEmpty[p][l] != 0xFFFF ? uColumn : 0;
             uXIn |= avColIn[p][l] ? uColumn : 0;
         }
     for (size_t l = 0; l < nLaneCount; ++l)
@@ -149,6 +177,8 @@ void AnalyzeGrainU16(SGrainStats* poResult, const unsigned short* pGrain, const 
     }
     for (size_t l = 0; l < nLaneCount / 2; ++l)
         uSum += vSum[l];
+    // Exact: the true sum is below 2^28, and the arithmetic wraps modulo 2^32 alike.
+    uSum += uInside << 16;
     const uint32_t aOcc[3] = {uXOcc, uYOcc, uZOcc}, aIn[3] = {uXIn, uYIn, uZIn};
     for (int a = 0; a < 3; ++a)
     {
