@@ -220,6 +220,68 @@ TEST(ReadWriteMutex, StampsSeeEveryChange)
     EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex)) << "the write count leaves the lock free";
 }
 
+// The one-step check after the read (single voxel reads) keeps a read exactly when the two
+// steps would: no change open at the stamp and none since. Each case sets up the moment of
+// the stamp, then what happens before the check; both forms watch the same moments.
+TEST(ReadWriteMutex, OneStepStampAgreesWithTwoSteps)
+{
+    YReadWriteMutex oMutex;
+    CWrite oWrite(oMutex, __FILE__, __LINE__);
+    auto Write = [&] { std::lock_guard g(oWrite); };
+    struct SCase
+    {
+        const char* pszName;
+        std::function<void()> fnAtStamp, fnBetween;
+        bool bKept;
+    };
+    auto Nothing = [] {};
+    const std::vector<SCase> aCases = {
+        {"nothing", Nothing, Nothing, true},
+        {"a read lock between", Nothing,
+         [&]
+         {
+             CRead r(oMutex, __FILE__, __LINE__);
+             std::lock_guard g(r);
+         },
+         true},
+        {"a write between", Nothing, Write, false},
+        {"an upgrade between", Nothing, [&] { UnderUpgrade(oMutex, [] {}); }, false},
+        {"a change without the lock between", Nothing,
+         [&]
+         {
+             oMutex.BeginChange();
+             oMutex.EndChange();
+         },
+         false},
+        {"stamp inside this thread's write, checked inside", [&] { oWrite.lock(); }, Nothing, false},
+        {"stamp inside this thread's write, checked after", [&] { oWrite.lock(); }, [&] { oWrite.unlock(); },
+         false},
+        {"stamp inside a change, checked after", [&] { oMutex.BeginChange(); }, [&] { oMutex.EndChange(); },
+         false},
+        {"stamp inside the second of two changes", [&]
+         {
+             oMutex.BeginChange();
+             oMutex.BeginChange();
+             oMutex.EndChange();
+         },
+         [&] { oMutex.EndChange(); }, false},
+    };
+    for (const SCase& o : aCases)
+    {
+        o.fnAtStamp();
+        YReadWriteMutex::SStamp oTwo, oOne;
+        const bool bTaken = oMutex.bTakeStamp(&oTwo);
+        oMutex.TakeStampUnchecked(&oOne);
+        o.fnBetween();
+        const bool bTwoSteps = bTaken && oMutex.bUnchangedSince(oTwo);
+        EXPECT_EQ(bTwoSteps, o.bKept) << o.pszName;
+        EXPECT_EQ(oMutex.bStableSince(oOne), bTwoSteps) << o.pszName;
+        if (oMutex.bWrittenByThisThread())
+            oWrite.unlock();
+    }
+    EXPECT_TRUE(bWriteFreeFromOtherThread(oMutex));
+}
+
 TEST(ReadWriteMutex, UnlockWithoutLockChangesNothing)
 {
     YReadWriteMutex oMutex;
