@@ -267,9 +267,9 @@ protected:
         YReadWriteMutex::SStamp oStamp;
         oBrick.m_oLock.TakeStampUnchecked(&oStamp);
         {
-            // A change may free the grain records or the block read here; both stay mapped
-            // while the grid lives (the allocator keeps them), so a stale address reads
-            // something the check below discards.
+            // A change, open already or begun meanwhile, may free the records or block read
+            // here; both stay mapped while the grid lives (the allocator keeps them), so a
+            // stale address reads something the check below discards.
             [[maybe_unused]] FieldAccess::SIgnoreReads oIgnore;
             const CGrain* paGrains = tPeek(oBrick.m_paGrains);
             if (!paGrains)
