@@ -301,70 +301,59 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     for (uint32_t m = 0; m < nMissTotal; ++m)
         anOfMiss[m] = anHeadOf[anOfMiss[m]];
 
-    // The triangles made in order, each in its place (their room is reserved): every corner
-    // takes its position's head; triangles whose corners meet are deleted (their key the
-    // deleted tag), the others take the normal of the heads' positions, worked out by the
-    // normal kernel for a block of them at a time. The heads of triangles some way ahead are
-    // taken and their vertices fetched while one is made.
+    // The triangles made a block at a time, each written once in its place (their room is
+    // reserved): every corner takes its position's head, read through its miss, and the
+    // normal kernel works out the whole block's normals from the heads' positions. Triangles
+    // whose corners meet are deleted (their key the deleted tag, their normal left unset: the
+    // kernel's figure for them goes unused). The corners of the block after are taken, and
+    // their vertices fetched, before the kernel reads those of this one.
     oProgress.BeginStep(5);
     const CVertex* const pHeadVertices = aVertices.data();
     static_assert(sizeof(CVertex) % sizeof(float) == 0 && offsetof(CVertex, vecPosition) == 0,
                   "a vertex starts with its coordinates, a whole number of floats apart");
-    const auto nMakeAll = [&](auto oAhead) __attribute__((flatten))
+    const auto nMakeAll = [&](auto oFetch) __attribute__((flatten))
     {
-        constexpr size_t nAhead = 8;
-        uint32_t anRing[2 * nAhead][3];
-        const auto Fetch = [&](size_t t) __attribute__((always_inline))
+        constexpr size_t nBlock = 64;
+        uint32_t aanCorners[2][3 * nBlock];
+        float afNormals[3 * nBlock];
+        const auto TakeCorners = [&](size_t tBlock) __attribute__((always_inline))
         {
-            for (size_t k = 0; k < 3; ++k)
+            uint32_t* const an = aanCorners[(tBlock / nBlock) % 2];
+            const uint32_t* const anMisses = anMissOf + 3 * tBlock;
+            const size_t nCorners = 3 * std::min(nBlock, nFacets - tBlock);
+            for (size_t c = 0; c < nCorners; ++c)
             {
-                anRing[t % (2 * nAhead)][k] = anOfMiss[anMissOf[3 * t + k]];
-                if constexpr (decltype(oAhead)::value)
-                    __builtin_prefetch(pHeadVertices + anRing[t % (2 * nAhead)][k]);
+                an[c] = anOfMiss[anMisses[c]];
+                if constexpr (decltype(oFetch)::value)
+                    __builtin_prefetch(pHeadVertices + an[c]);
             }
         };
-        // The live triangles waiting for their normals: their corners (set, so that no
-        // compiler takes the kernel's reads for reads of unset values), and the triangles.
-        constexpr uint32_t nBlock = 64;
-        uint32_t anBlockCorners[3 * nBlock] = {}, anBlockTriangles[nBlock];
-        float afBlockNormals[3 * nBlock];
-        uint32_t nInBlock = 0;
-        const auto Normals = [&]
-        {
-            YSimd::PreciseNormals(afBlockNormals, &pHeadVertices->vecPosition.x, sizeof(CVertex) / sizeof(float),
-                                  anBlockCorners, nInBlock);
-            for (uint32_t b = 0; b < nInBlock; ++b)
-            {
-                TY3Vector<float>& vec = aTriangles[anBlockTriangles[b]].vecNormal;
-                vec.x = afBlockNormals[3 * b];
-                vec.y = afBlockNormals[3 * b + 1];
-                vec.z = afBlockNormals[3 * b + 2];
-            }
-            nInBlock = 0;
-        };
-        for (size_t t = 0; t < std::min(nFacets, nAhead); ++t)
-            Fetch(t);
         uint32_t nDeletedHere = 0;
-        for (size_t t = 0; t < nFacets; ++t)
+        if (nFacets > 0)
+            TakeCorners(0);
+        for (size_t tBlock = 0; tBlock < nFacets; tBlock += nBlock)
         {
-            if (t + nAhead < nFacets)
-                Fetch(t + nAhead);
-            const uint32_t* const an = anRing[t % (2 * nAhead)];
-            CTriangle& o = aTriangles.emplace_back(an[0], an[1], an[2], uint32_t(t));
-            if (an[0] == an[1] || an[1] == an[2] || an[0] == an[2])
-            {
-                o.nKey = CMeshIOData::nDeletedTag;
-                ++nDeletedHere;
-            }
-            else
-            {
-                std::copy_n(an, 3, anBlockCorners + 3 * nInBlock);
-                anBlockTriangles[nInBlock] = uint32_t(t);
-                if (++nInBlock == nBlock)
-                    Normals();
-            }
+            if (tBlock + nBlock < nFacets)
+                TakeCorners(tBlock + nBlock);
+            const uint32_t* const an = aanCorners[(tBlock / nBlock) % 2];
+            const size_t nInBlock = std::min(nBlock, nFacets - tBlock);
+            YSimd::PreciseNormals(afNormals, &pHeadVertices->vecPosition.x, sizeof(CVertex) / sizeof(float), an,
+                                  uint32_t(nInBlock));
+            AppendMade(aTriangles, nInBlock,
+                       [&](size_t b)
+                       {
+                           const uint32_t* const anHere = an + 3 * b;
+                           CTriangle o(anHere[0], anHere[1], anHere[2], uint32_t(tBlock + b));
+                           if (anHere[0] == anHere[1] || anHere[1] == anHere[2] || anHere[0] == anHere[2])
+                           {
+                               o.nKey = CMeshIOData::nDeletedTag;
+                               ++nDeletedHere;
+                           }
+                           else
+                               o.vecNormal = {afNormals[3 * b], afNormals[3 * b + 1], afNormals[3 * b + 2]};
+                           return o;
+                       });
         }
-        Normals();
         return nDeletedHere;
     };
     const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
