@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
+
+#include <emmintrin.h>
 
 namespace Kv
 {
@@ -54,14 +57,12 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
 
     // The table and the recent positions key a position by the bits of its coordinates, one
     // for either zero: fewer steps than the sort's ordered bits, which only the claimed
-    // positions take, and none of them a branch on a coordinate's sign. Adding zero turns a
-    // negative zero into the positive one in one step and leaves every other finite value,
-    // subnormal ones too (nothing here flushes them), as it is; a value not finite still
-    // fails the claim of its position.
-    const auto nBitsOf = [](float f) __attribute__((always_inline))
-    {
-        return std::bit_cast<uint32_t>(f + 0.0f);
-    };
+    // positions take, and none of them a branch on a coordinate's sign. Adding zero (to a
+    // corner's three coordinates at once) turns a negative zero into the positive one and
+    // leaves every other finite value, subnormal ones too (nothing here flushes them), as it
+    // is; a value not finite still fails the claim of its position. No key word is then the
+    // bits of a negative zero.
+    constexpr uint32_t nNegativeZero = 0x80000000u;
     const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
     // A slot holds a position's key and number plus one (0: empty), so that a probe reads
     // one place, fetched ahead. A closed mesh has about one position per six corners: the
@@ -75,10 +76,14 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     SSlot* aoTable = nullptr;
     int nBits = 0;
     size_t nMask = 0, nRoom = 0;
-    const auto nKeyHash = [](const uint32_t* anKey)
+    // Of a key's words x and y as one number (x low) and z.
+    const auto nHashOf = [](uint64_t nXY, uint32_t nZ) __attribute__((always_inline))
+    { return (nXY ^ (nZ * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull; };
+    const auto nKeyHash = [&](const uint32_t* anKey) __attribute__((always_inline))
     {
-        return ((uint64_t(anKey[0]) << 32 | anKey[1]) ^ (anKey[2] * 0x9E3779B97F4A7C15ull)) *
-               0xD6E8FEB86659FD93ull;
+        uint64_t nXY;
+        std::memcpy(&nXY, anKey, sizeof(nXY));
+        return nHashOf(nXY, anKey[2]);
     };
     const auto MakeTable = [&](size_t nRoomFor)
     {
@@ -118,15 +123,17 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // common, whether a corner finds it is data the processor cannot foretell: it is worked
     // out without a branch, and the misses of a block of facets go to the table together,
     // each slot fetched some misses ahead.
-    struct SRecent
+    // An entry not yet set holds a key of negative zeros, which no corner has.
+    struct alignas(16) SRecent
     {
         uint32_t anKey[3];
         uint32_t nMiss;
     };
     constexpr int nRecentBits = 12;
     auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
-    std::fill_n(aRecent.get(), size_t(1) << nRecentBits, SRecent{{0, 0, 0}, UINT32_MAX});
-    const auto bSameKey = [](const uint32_t* a, const uint32_t* b)
+    std::fill_n(aRecent.get(), size_t(1) << nRecentBits,
+                SRecent{{nNegativeZero, nNegativeZero, nNegativeZero}, UINT32_MAX});
+    const auto bSameKey = [](const uint32_t* a, const uint32_t* b) __attribute__((always_inline))
     { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
     constexpr size_t nBlockFacets = 256;
     auto aoBlockMisses = std::make_unique_for_overwrite<SPositionRecord[]>(3 * nBlockFacets);
@@ -204,25 +211,42 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 {
                     if (fnStop(g))
                         return false;
+                    // A corner's coordinates and the four bytes behind them, read in one; the
+                    // last corner's are read from four bytes before it (still in the facet)
+                    // and moved down, which leaves zero behind them.
+                    const char* const pFacet = oVertices.pFacets + nBinarySTLFacetSize * g;
+                    const __m128 avRaw[3] = {
+                        _mm_loadu_ps(reinterpret_cast<const float*>(pFacet + 12)),
+                        _mm_loadu_ps(reinterpret_cast<const float*>(pFacet + 24)),
+                        _mm_castsi128_ps(
+                            _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pFacet + 32)), 4))};
 #pragma GCC unroll 3
                     for (size_t k = 0; k < 3; ++k)
                     {
-                        const TY3Vector<float> v = oVertices.vecCorner(g, k);
-                        const uint32_t anKey[3] = {nBitsOf(v.x), nBitsOf(v.y), nBitsOf(v.z)};
-                        SRecent& oRecent = aRecentHere[nKeyHash(anKey) >> (64 - nRecentBits)];
-                        const bool bHit = (oRecent.nMiss != UINT32_MAX) & bSameKey(oRecent.anKey, anKey);
+                        // The key in the low three words; the fourth is not part of it.
+                        const __m128i vKey = _mm_castps_si128(_mm_add_ps(avRaw[k], _mm_setzero_ps()));
+                        const uint64_t nXY = uint64_t(_mm_cvtsi128_si64(vKey));
+                        const uint32_t nZ = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(vKey, 2)));
+                        SRecent& oRecent = aRecentHere[nHashOf(nXY, nZ) >> (64 - nRecentBits)];
+                        const __m128i vRecent = _mm_load_si128(reinterpret_cast<const __m128i*>(&oRecent));
+                        const bool bHit =
+                            (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vRecent, vKey))) & 7) == 7;
+                        const uint32_t nCorner = uint32_t(3 * g + k);
                         if constexpr (decltype(oBranches)::value)
                         {
                             if (bHit)
                             {
-                                anMisses[3 * g + k] = oRecent.nMiss;
+                                anMisses[nCorner] = oRecent.nMiss;
                                 continue;
                             }
                         }
                         const uint32_t nMiss = bHit ? oRecent.nMiss : nFirstMiss + nMisses;
-                        anMisses[3 * g + k] = nMiss;
-                        aoMisses[nMisses] = {{anKey[0], anKey[1], anKey[2]}, uint32_t(3 * g + k)};
-                        oRecent = {{anKey[0], anKey[1], anKey[2]}, nMiss};
+                        anMisses[nCorner] = nMiss;
+                        // Key and number each in one store, the number over the fourth word.
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(&aoMisses[nMisses]), vKey);
+                        aoMisses[nMisses].nIndex = nCorner;
+                        _mm_store_si128(reinterpret_cast<__m128i*>(&oRecent), vKey);
+                        oRecent.nMiss = nMiss;
                         nMisses += !bHit;
                     }
                 }
