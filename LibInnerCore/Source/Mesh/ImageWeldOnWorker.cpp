@@ -165,16 +165,25 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 if (oSlot.nNumber == 0)
                 {
                     const uint32_t nNumber = nClaimed++;
-                    aoSlots[s] = {{o.anKey[0], o.anKey[1], o.anKey[2]}, nNumber + 1};
+                    // The key and each of its words in the sort's ordered bits, in one step
+                    // for the three (no word is a negative zero): a negative word's bits
+                    // inverted, a positive word's sign bit set.
+                    const __m128i vKey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
+                    _mm_store_si128(reinterpret_cast<__m128i*>(&aoSlots[s]), vKey);
+                    aoSlots[s].nNumber = nNumber + 1;
                     SPositionRecord& oRecord = aRecordsHere[nNumber];
-                    oRecord = {
-                        {nOrderedBitsOf(o.anKey[0]), nOrderedBitsOf(o.anKey[1]), nOrderedBitsOf(o.anKey[2])},
-                        nNumber};
+                    _mm_storeu_si128(
+                        reinterpret_cast<__m128i*>(&oRecord),
+                        _mm_xor_si128(vKey, _mm_or_si128(_mm_srai_epi32(vKey, 31), _mm_set1_epi32(INT32_MIN))));
+                    oRecord.nIndex = nNumber;
                     anFirstHere[nNumber] = o.nIndex;
                     anNumbers[nMiss] = nNumber;
-                    // Every position is claimed once, so that a coordinate not finite
-                    // anywhere shows in the claim of its position.
-                    bFiniteHere = bFiniteKey(oRecord) && bFiniteHere;
+                    // Every position is claimed once, so that a coordinate not finite (all
+                    // its exponent bits set) anywhere shows in the claim of its position.
+                    const __m128i vExponent = _mm_set1_epi32(0x7F800000);
+                    bFiniteHere &= (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+                                        _mm_and_si128(vKey, vExponent), vExponent))) &
+                                    7) == 0;
                     if (nClaimed >= nRoom)
                     {
                         nPositions = nClaimed;
