@@ -181,8 +181,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         // ahead are fetched while this one joins, unless the parents fit a core's cache.
         constexpr size_t nAhead = 16;
         const bool bFetch = n * sizeof(uint32_t) > nCachedParentBytes;
-        // The corners of the last live triangle joined alone, and the root they all lie under.
-        uint32_t anBefore[3] = {nUnused, nUnused, nUnused}, nRootBefore = nUnused;
+        // The root the last live triangle joined alone ended with (none yet: no vertex has
+        // the parent n).
+        uint32_t nRootBefore = uint32_t(n);
         for (size_t t = nBegin; t < nEnd; ++t)
         {
             if (fnStop(t))
@@ -212,13 +213,14 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             else
             {
                 // Alone on the parents, one find of the first corner's root serves both joins.
-                // A corner of the live triangle before lies under the root that triangle ended
-                // with, which nothing has moved since: no find. Each root is taken before the
-                // joins; a root joined on the way then points at the current one already.
+                // A corner whose parent is the root the live triangle before ended with, which
+                // nothing has moved since, lies under that root: no find. Each root is taken
+                // before the joins; a root joined on the way then points at the current one
+                // already.
                 const auto nRootOf = [&](uint32_t c)
                 {
-                    return c == anBefore[0] || c == anBefore[1] || c == anBefore[2] ? nRootBefore
-                                                                                    : nFindAlone(c);
+                    const uint32_t p = anParent[c];
+                    return p == nRootBefore ? p : nFindAlone(c);
                 };
                 uint32_t nRoot = nRootOf(o.anVertices[0]);
                 const uint32_t anOther[2] = {nRootOf(o.anVertices[1]), nRootOf(o.anVertices[2])};
@@ -230,7 +232,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                         std::swap(nOther, nRoot);
                     anParent[nOther] = nRoot;
                 }
-                std::copy_n(o.anVertices, 3, anBefore);
                 nRootBefore = nRoot;
             }
         }
