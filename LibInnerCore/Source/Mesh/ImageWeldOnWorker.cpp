@@ -312,15 +312,34 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     ReserveFresh(aVertices, nPositions);
     uint32_t* const anHeadOf = anFirst;
     size_t nRunMerged = 0;
+    // Position k from its key, the three words at once (as vecPositionOf): a word with its
+    // sign bit set (a positive float) loses that bit, any other is inverted.
+    const auto vecPositionAt = [&](size_t k) __attribute__((always_inline))
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&aRecords[k]));
+        const __m128i vFlip =
+            _mm_xor_si128(_mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(0x7FFFFFFF)), _mm_set1_epi32(-1));
+        const __m128 vf = _mm_castsi128_ps(_mm_xor_si128(v, vFlip));
+        return TY3Vector<float>{_mm_cvtss_f32(vf), _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 1)),
+                                _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 2))};
+    };
     if (!bWalkWeldRuns(
-            oProgress, nPositions, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
+            oProgress, nPositions, fTolSquared, vecPositionAt,
             [&](size_t k, size_t nHead)
             {
                 if (k + nFetchAhead < nPositions)
                     __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
                 uint32_t& nPlace = anHeadOf[aRecords[k].nIndex];
                 if (nHead == k)
-                    aVertices.push_back(oVertices.oHeadVertex(nPlace, aRecords[k]));
+                {
+                    // Read from the facets only where the key cannot tell which zero it
+                    // stands for (as oHeadVertex).
+                    constexpr uint32_t nZero = nOrderedBitsOf(0);
+                    const uint32_t* const anKey = aRecords[k].anKey;
+                    aVertices.push_back(anKey[0] == nZero || anKey[1] == nZero || anKey[2] == nZero
+                                            ? oVertices.oVertex(nPlace)
+                                            : CVertex(vecPositionAt(k), nPlace));
+                }
                 nPlace = uint32_t(aVertices.size() - 1);
             },
             nRunMerged))
@@ -354,6 +373,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             uint32_t* const an = aanCorners[(tBlock / nBlock) % 2];
             const uint32_t* const anMisses = anMissOf + 3 * tBlock;
             const size_t nCorners = 3 * std::min(nBlock, nFacets - tBlock);
+#pragma GCC unroll 4
             for (size_t c = 0; c < nCorners; ++c)
             {
                 an[c] = anOfMiss[anMisses[c]];
