@@ -12,8 +12,9 @@ namespace YSimd
 {
 
 // Triangle i's corners are positions anCorners[3i], anCorners[3i + 1] and anCorners[3i + 2],
-// position p's coordinates x, y, z at pfPositions + nStride * p; its normal goes to
-// pfNormals[3i] to pfNormals[3i + 2].
+// position p's coordinates x, y, z at pfPositions + nStride * p (with nStride at least 4, the
+// float behind them is read too, and left aside); its normal goes to pfNormals[3i] to
+// pfNormals[3i + 2].
 void PreciseNormals(float* pfNormals, const float* pfPositions, uint32_t nStride, const uint32_t* anCorners,
                     uint32_t nCount);
 

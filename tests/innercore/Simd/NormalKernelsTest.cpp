@@ -12,9 +12,9 @@
 using namespace SimdTest;
 
 // Every variant gives the bits of the engine's double normal of each triangle, over counts
-// that leave every tail length, on positions four floats apart: random triangles at every
-// scale, triangles with two equal corners (zero length) and ones whose cross product has
-// length exactly one.
+// that leave every tail length, on positions three, four and six floats apart (the wider
+// ones read with the float behind them): random triangles at every scale, triangles with two
+// equal corners (zero length) and ones whose cross product has length exactly one.
 TEST(NormalKernels, PreciseNormalsGiveTheBitsOfTheDoubleFormula)
 {
     std::mt19937 oRandom(5);
@@ -28,6 +28,8 @@ TEST(NormalKernels, PreciseNormalsGiveTheBitsOfTheDoubleFormula)
         const float fScale = std::ldexp(1.0f, oScale(oRandom));
         for (int d = 0; d < 3; ++d)
             afPositions[nStride * p + d] = oUnit(oRandom) * fScale;
+        // Behind the coordinates, a value no coordinate must take in.
+        afPositions[nStride * p + 3] = std::nanf("");
     }
     // Positions 0 to 2 span a right triangle of unit legs: its cross product is (0, 0, 1).
     const float afUnit[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
@@ -52,17 +54,33 @@ TEST(NormalKernels, PreciseNormalsGiveTheBitsOfTheDoubleFormula)
                                                      vecPosition(anCorners[3 * t + 2]));
         afExpected.insert(afExpected.end(), {v.x, v.y, v.z});
     }
+    // The same positions three and six floats apart; the tight array ends with the last
+    // position's z.
+    std::vector<float> afTight, afWide;
+    for (uint32_t p = 0; p < nPositions; ++p)
+    {
+        afTight.insert(afTight.end(), &afPositions[nStride * p], &afPositions[nStride * p + 3]);
+        afWide.insert(afWide.end(), &afPositions[nStride * p], &afPositions[nStride * p + 4]);
+        afWide.insert(afWide.end(), {-1.0f, 2.0f});
+    }
+    const struct
+    {
+        uint32_t nStride;
+        const float* pfPositions;
+    } aLayouts[] = {{3, afTight.data()}, {nStride, afPositions.data()}, {6, afWide.data()}};
     RunAtEveryLevel("PreciseNormals",
                     [&]
                     {
-                        for (uint32_t nCount : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 300u})
-                        {
-                            SCOPED_TRACE(nCount);
-                            std::vector<float> af(3 * nCount + 3, -7.0f);
-                            YSimd::PreciseNormals(af.data(), afPositions.data(), nStride, anCorners.data(), nCount);
-                            ASSERT_EQ(std::memcmp(af.data(), afExpected.data(), sizeof(float) * 3 * nCount), 0);
-                            // Nothing is written past the last triangle's normal.
-                            EXPECT_EQ(af[3 * nCount], -7.0f);
-                        }
+                        for (const auto& oLayout : aLayouts)
+                            for (uint32_t nCount : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 300u})
+                            {
+                                SCOPED_TRACE(testing::Message() << "stride " << oLayout.nStride << ", " << nCount);
+                                std::vector<float> af(3 * nCount + 3, -7.0f);
+                                YSimd::PreciseNormals(af.data(), oLayout.pfPositions, oLayout.nStride,
+                                                      anCorners.data(), nCount);
+                                ASSERT_EQ(std::memcmp(af.data(), afExpected.data(), sizeof(float) * 3 * nCount), 0);
+                                // Nothing is written past the last triangle's normal.
+                                EXPECT_EQ(af[3 * nCount], -7.0f);
+                            }
                     });
 }

@@ -45,6 +45,24 @@ inline void OneNormal(float* pfNormal, const float* pa, const float* pb, const f
     pfNormal[2] = float(nz);
 }
 
+// The normals of the step's triangles from corner k's coordinate d in av[k][d].
+inline void StepNormals(float* pfNormals, const VD (&av)[3][3])
+{
+    const VD ux = av[1][0] - av[0][0], uy = av[1][1] - av[0][1], uz = av[1][2] - av[0][2];
+    const VD vx = av[2][0] - av[0][0], vy = av[2][1] - av[0][1], vz = av[2][2] - av[0][2];
+    const VD nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const VD vLength = vSqrt(nx * nx + ny * ny + nz * nz);
+    const auto bScale = (vLength != 0.0) & (vLength != 1.0);
+    const VD qx = bScale ? nx / vLength : nx, qy = bScale ? ny / vLength : ny, qz = bScale ? nz / vLength : nz;
+    for (uint32_t l = 0; l < nLanes; ++l)
+    {
+        float* const pf = pfNormals + 3 * size_t(l);
+        pf[0] = float(qx[l]);
+        pf[1] = float(qy[l]);
+        pf[2] = float(qz[l]);
+    }
+}
+
 } // namespace
 
 void PreciseNormals(float* pfNormals, const float* pfPositions, uint32_t nStride, const uint32_t* anCorners,
@@ -52,6 +70,27 @@ void PreciseNormals(float* pfNormals, const float* pfPositions, uint32_t nStride
 {
     const auto pCorner = [&](uint32_t t, int k) { return pfPositions + size_t(nStride) * anCorners[3 * t + k]; };
     uint32_t t = 0;
+#if defined(__AVX__)
+    // Four lanes, and positions at least four floats apart: each corner's coordinates are read
+    // in one, with the float behind them, and those of the four triangles' same corner turned
+    // into one register per coordinate (the values as they are).
+    if constexpr (nLanes == 4)
+        if (nStride >= 4)
+            for (; t + nLanes <= nCount; t += nLanes)
+            {
+                VD av[3][3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    __m128 r0 = _mm_loadu_ps(pCorner(t, k)), r1 = _mm_loadu_ps(pCorner(t + 1, k)),
+                           r2 = _mm_loadu_ps(pCorner(t + 2, k)), r3 = _mm_loadu_ps(pCorner(t + 3, k));
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    av[k][0] = reinterpret_cast<VD>(_mm256_cvtps_pd(r0));
+                    av[k][1] = reinterpret_cast<VD>(_mm256_cvtps_pd(r1));
+                    av[k][2] = reinterpret_cast<VD>(_mm256_cvtps_pd(r2));
+                }
+                StepNormals(pfNormals + 3 * size_t(t), av);
+            }
+#endif
     for (; t + nLanes <= nCount; t += nLanes)
     {
         // Corner k's coordinate d of the step's triangles.
@@ -63,20 +102,7 @@ void PreciseNormals(float* pfNormals, const float* pfPositions, uint32_t nStride
                 for (int d = 0; d < 3; ++d)
                     av[k][d][l] = double(p[d]);
             }
-        const VD ux = av[1][0] - av[0][0], uy = av[1][1] - av[0][1], uz = av[1][2] - av[0][2];
-        const VD vx = av[2][0] - av[0][0], vy = av[2][1] - av[0][1], vz = av[2][2] - av[0][2];
-        const VD nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const VD vLength = vSqrt(nx * nx + ny * ny + nz * nz);
-        const auto bScale = (vLength != 0.0) & (vLength != 1.0);
-        const VD qx = bScale ? nx / vLength : nx, qy = bScale ? ny / vLength : ny,
-                 qz = bScale ? nz / vLength : nz;
-        for (uint32_t l = 0; l < nLanes; ++l)
-        {
-            float* const pf = pfNormals + 3 * size_t(t + l);
-            pf[0] = float(qx[l]);
-            pf[1] = float(qy[l]);
-            pf[2] = float(qz[l]);
-        }
+        StepNormals(pfNormals + 3 * size_t(t), av);
     }
     for (; t < nCount; ++t)
         OneNormal(pfNormals + 3 * size_t(t), pCorner(t, 0), pCorner(t, 1), pCorner(t, 2));
