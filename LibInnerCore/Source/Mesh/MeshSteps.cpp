@@ -583,6 +583,43 @@ void SortPositionRecords(SPositionRecord* aRecords, SPositionRecord* aScratch, s
     RadixSortInto(aRecords, aScratch, n, true);
 }
 
+namespace
+{
+
+// The n records of a, of one height, in the order of (y, x), through b (room for n records):
+// passes over the 11-bit digits of x and then of y, least significant first, on one thread,
+// each moving whole records; a digit that every record shares needs no pass. The sorted
+// records end in a.
+void SortRunByYXAlone(SPositionRecord* a, SPositionRecord* b, size_t n)
+{
+    constexpr int nDigits = 6;
+    constexpr uint32_t nDigitMask = 0x7FF;
+    const auto nDigit = [](const SPositionRecord& o, int d)
+    { return (o.anKey[d / 3] >> (11 * (d % 3))) & nDigitMask; };
+    auto aanCount = std::make_unique<std::array<uint32_t, nDigitMask + 1>[]>(nDigits);
+    for (size_t i = 0; i < n; ++i)
+#pragma GCC unroll 6
+        for (int d = 0; d < nDigits; ++d)
+            ++aanCount[d][nDigit(a[i], d)];
+    SPositionRecord *pFrom = a, *pTo = b;
+    for (int d = 0; d < nDigits; ++d)
+    {
+        uint32_t* const anPlace = aanCount[d].data();
+        if (anPlace[nDigit(pFrom[0], d)] == n)
+            continue;
+        uint32_t nStart = 0;
+        for (uint32_t b = 0; b <= nDigitMask; ++b)
+            nStart += std::exchange(anPlace[b], nStart);
+        for (size_t i = 0; i < n; ++i)
+            pTo[anPlace[nDigit(pFrom[i], d)]++] = pFrom[i];
+        std::swap(pFrom, pTo);
+    }
+    if (pFrom != a)
+        std::copy_n(pFrom, n, a);
+}
+
+} // namespace
+
 SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionRecord* aScratch, size_t n)
 {
     static_assert(sizeof(SPositionRecord) == 2 * sizeof(uint64_t), "two sort items fill a record's room");
@@ -608,7 +645,7 @@ SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionR
     if (nPasses == 0)
     {
         // One height: the order is that of (y, x).
-        RadixSortInto(aRecords, aScratch, n, true);
+        SortRunByYXAlone(aRecords, aScratch, n);
         return aRecords;
     }
     // The passes move (z << 32 | number) items between the two halves of the scratch, the last
@@ -639,7 +676,8 @@ SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionR
     }
     // The records in the items' order, fetched some way ahead. Each run of one height goes in
     // the order of (y, x) as it ends: a short one at once, by insertion, while it is in the
-    // cache; a longer one afterwards by the radix sort, through the records' room.
+    // cache; a longer one afterwards by passes over its (y, x) digits, through the records'
+    // room.
     const auto nYX = [](const SPositionRecord& o) { return uint64_t(o.anKey[1]) << 32 | o.anKey[0]; };
     std::vector<std::pair<size_t, size_t>> aLongRuns;
     const auto RunEnds = [&](size_t nBegin, size_t nEnd)
@@ -678,7 +716,7 @@ SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionR
     if (n - nRun > 1)
         RunEnds(nRun, n);
     for (const auto& [nBegin, nEnd] : aLongRuns)
-        RadixSortInto(aScratch + nBegin, aRecords + nBegin, nEnd - nBegin, true);
+        SortRunByYXAlone(aScratch + nBegin, aRecords + nBegin, nEnd - nBegin);
     return aScratch;
 }
 

@@ -19,15 +19,17 @@ using Kv::MeshSteps::SPositionRecord;
 namespace PositionSortTest
 {
 
-// n records of distinct keys, z from fnZ(i, random), y and x random; each numbered by its place.
-std::vector<SPositionRecord> aRecords(size_t n, const std::function<uint32_t(size_t, std::mt19937&)>& fnZ)
+// n records of distinct keys, z from fnZ(i, random), y and x random (x's bits limited to
+// nXMask); each numbered by its place.
+std::vector<SPositionRecord> aRecords(size_t n, const std::function<uint32_t(size_t, std::mt19937&)>& fnZ,
+                                      uint32_t nXMask = 0xFFFFFFFFu)
 {
     std::mt19937 oRandom(uint32_t(n) * 7919u + 13u);
     std::vector<SPositionRecord> a;
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> oSeen;
     while (a.size() < n)
     {
-        const uint32_t z = fnZ(a.size(), oRandom), y = oRandom() % 1000, x = oRandom();
+        const uint32_t z = fnZ(a.size(), oRandom), y = oRandom() % 1000, x = oRandom() & nXMask;
         if (oSeen.emplace(z, y, x).second)
             a.push_back({{x, y, z}, uint32_t(a.size())});
     }
@@ -44,6 +46,7 @@ TEST(PositionSort, OneThreadSortGivesTheOrderOfZYX)
         const char* szCase;
         size_t n;
         std::function<uint32_t(size_t, std::mt19937&)> fnZ;
+        uint32_t nXMask = 0xFFFFFFFFu;
     } aCases[] = {
         {"none", 0, [](size_t, std::mt19937& o) { return uint32_t(o()); }},
         {"one", 1, [](size_t, std::mt19937& o) { return uint32_t(o()); }},
@@ -53,6 +56,10 @@ TEST(PositionSort, OneThreadSortGivesTheOrderOfZYX)
         {"few heights", 40000, [](size_t, std::mt19937& o) { return uint32_t(o() % 7) << 20; }},
         {"runs of 32 and 33", 6500, [](size_t i, std::mt19937&) { return uint32_t(i / (i % 2 ? 32 : 33)); }},
         {"one height", 5000, [](size_t, std::mt19937&) { return 0x80000000u; }},
+        // Runs of one height whose x share their top digit: an odd number of passes over (y, x).
+        {"one height, x below 2^22", 5000, [](size_t, std::mt19937&) { return 0x80000000u; }, 0x3FFFFFu},
+        {"few heights, x below 2^22", 20000, [](size_t, std::mt19937& o) { return uint32_t(o() % 5) << 20; },
+         0x3FFFFFu},
         // Only the lowest or only the highest digit differs: the passes over the others are left out.
         {"low bits of z", 3000, [](size_t, std::mt19937& o) { return 0x12345000u | (uint32_t(o()) & 0x3FF); }},
         {"high bits of z", 3000, [](size_t, std::mt19937& o) { return uint32_t(o()) & 0xFFC00000u; }},
@@ -60,7 +67,7 @@ TEST(PositionSort, OneThreadSortGivesTheOrderOfZYX)
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.szCase);
-        std::vector<SPositionRecord> a = aRecords(c.n, c.fnZ), aExpected = a;
+        std::vector<SPositionRecord> a = aRecords(c.n, c.fnZ, c.nXMask), aExpected = a;
         std::sort(aExpected.begin(), aExpected.end(),
                   [](const SPositionRecord& l, const SPositionRecord& r) {
                       return std::tie(l.anKey[2], l.anKey[1], l.anKey[0]) <
