@@ -254,8 +254,12 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                         // Key and number each in one store, the number over the fourth word.
                         _mm_storeu_si128(reinterpret_cast<__m128i*>(&aoMisses[nMisses]), vKey);
                         aoMisses[nMisses].nIndex = nCorner;
-                        _mm_store_si128(reinterpret_cast<__m128i*>(&oRecent), vKey);
-                        oRecent.nMiss = nMiss;
+                        // The entry in one store: a later corner reads it in one load, which a
+                        // key's store and a number's store apart would keep waiting.
+                        const __m128i vEntry = _mm_or_si128(
+                            _mm_and_si128(vKey, _mm_set_epi32(0, -1, -1, -1)),
+                            _mm_slli_si128(_mm_cvtsi32_si128(int(nMiss)), 12));
+                        _mm_store_si128(reinterpret_cast<__m128i*>(&oRecent), vEntry);
                         nMisses += !bHit;
                     }
                 }
