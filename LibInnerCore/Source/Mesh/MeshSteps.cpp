@@ -299,6 +299,92 @@ uint64_t* pnPackedKeys()
     return s_an.get();
 }
 
+template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes, bool bIntoScratch);
+
+// Whether SortBucketByWord serves records of type R: two items fit a record's room.
+template <class R> constexpr bool bSortsByWord = sizeof(R) >= 2 * sizeof(uint64_t);
+
+// The part of SortBucket for a bucket larger than the cache, or whose differing bytes do not
+// fit one number: its records go in the order of the key word that holds the top differing
+// byte nTop (nDiffering: that word's bits that differ in the bucket), by LSD passes over
+// (word << 32 | place) items, which move 8 bytes where the records would move their whole
+// size, and one gather; each run of equal words is then sorted by the words below. In a
+// mesh's bucket of one height that word is y, and its runs of one y are short, where a split
+// byte by byte would go over the whole bucket once per byte of y and x. The items take the
+// top of the scratch's room, two per record, so that the gather's records, written from the
+// bottom, only ever overwrite items already read.
+template <class R>
+void SortBucketByWord(R* aRecords, R* aScratch, size_t m, int nTop, uint32_t nDiffering, bool bIntoScratch)
+{
+    static_assert(bSortsByWord<R>, "two items fit a record's room");
+    const int w = nTop / 4;
+    // Small buckets take 8-bit digits, whose counts cost less to clear and add up.
+    const int nBits = m < 4096 ? 8 : 11;
+    const uint32_t nDigitMask = (uint32_t(1) << nBits) - 1;
+    int anShift[4], nPasses = 0;
+    for (int nShift = 0; nShift < 32; nShift += nBits)
+        if ((nDiffering >> nShift) & nDigitMask)
+            anShift[nPasses++] = nShift;
+    uint32_t aanCount[4][2048];
+    for (int p = 0; p < nPasses; ++p)
+        std::fill_n(aanCount[p], size_t(1) << nBits, 0u);
+    for (size_t i = 0; i < m; ++i)
+    {
+        const uint32_t nWord = nKeyWord(aRecords[i], w);
+        for (int p = 0; p < nPasses; ++p)
+            ++aanCount[p][(nWord >> anShift[p]) & nDigitMask];
+    }
+    using TItem = uint64_t __attribute__((may_alias, aligned(4)));
+    TItem* const anUpper =
+        reinterpret_cast<TItem*>(reinterpret_cast<std::byte*>(aScratch) + (sizeof(R) - sizeof(uint64_t)) * m);
+    TItem* const anLower = anUpper - m;
+    // The last pass goes into the upper items.
+    TItem* pTo = nPasses % 2 ? anUpper : anLower;
+    TItem* pFrom = nullptr;
+    for (int p = 0; p < nPasses; ++p)
+    {
+        const int nShift = anShift[p];
+        uint32_t* const anPlace = aanCount[p];
+        uint32_t nStart = 0;
+        for (size_t v = 0; v <= nDigitMask; ++v)
+            nStart += std::exchange(anPlace[v], nStart);
+        if (p == 0)
+            for (size_t i = 0; i < m; ++i)
+            {
+                const uint32_t nWord = nKeyWord(aRecords[i], w);
+                pTo[anPlace[(nWord >> nShift) & nDigitMask]++] = uint64_t(nWord) << 32 | i;
+            }
+        else
+            for (size_t i = 0; i < m; ++i)
+                pTo[anPlace[(pFrom[i] >> (32 + nShift)) & nDigitMask]++] = pFrom[i];
+        pFrom = pTo;
+        pTo = pTo == anLower ? anUpper : anLower;
+    }
+    constexpr size_t nAhead = 16;
+    for (size_t k = 0; k < m; ++k)
+    {
+        if (k + nAhead < m)
+            __builtin_prefetch(&aRecords[uint32_t(anUpper[k + nAhead])]);
+        const R o = aRecords[uint32_t(anUpper[k])];
+        aScratch[k] = o;
+    }
+    // Runs of one word: sorted by the words below, or as they are when no word lies below.
+    size_t nRun = 0;
+    uint32_t nRunWord = nKeyWord(aScratch[0], w);
+    for (size_t k = 1; k <= m; ++k)
+    {
+        const uint32_t nWord = k < m ? nKeyWord(aScratch[k], w) : ~nRunWord;
+        if (nWord == nRunWord)
+            continue;
+        if (w > 0 && k - nRun >= 2)
+            SortBucket(aScratch + nRun, aRecords + nRun, k - nRun, 4 * w, !bIntoScratch);
+        else if (!bIntoScratch)
+            std::copy(aScratch + nRun, aScratch + k, aRecords + nRun);
+        nRun = k;
+        nRunWord = nWord;
+    }
+}
+
 // Stable sort of the records [0, m) of one bucket by their bytes below nBytes (the bytes
 // above are equal within the bucket), on the calling thread, the result in aRecords or, when
 // bIntoScratch, in aScratch (m records). Short buckets by insertion. A bucket larger than
@@ -364,6 +450,14 @@ template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nByte
             std::copy_n(aRecords, m, aScratch);
         return;
     }
+    if constexpr (bSortsByWord<R>)
+        if (m > nCachedBucket || nTop >= nPackedBytes)
+        {
+            const int w = nTop / 4;
+            const uint32_t nBelowTop = nTop % 4 == 3 ? UINT32_MAX : (uint32_t(1) << (8 * (nTop % 4 + 1))) - 1;
+            SortBucketByWord(aRecords, aScratch, m, nTop, (anAnd[w] ^ anOr[w]) & nBelowTop, bIntoScratch);
+            return;
+        }
     if (m > nCachedBucket || nTop >= nPackedBytes)
     {
         // Neighbours often share the digit: two sets of counts, so that one count's update
@@ -494,6 +588,12 @@ template <class R> void RadixSortInto(R* aIn, R* aOut, size_t n, bool bBackInInp
         else if (m > (bBackInInput ? 0 : 1))
             anBuckets.push_back(b);
     }
+    // Few buckets go largest first, so that no thread starts a large one while the others
+    // end; many are small beside the whole, and their order is left as it is.
+    if (anBuckets.size() <= 1024)
+        std::sort(anBuckets.begin(), anBuckets.end(),
+                  [&](uint32_t a, uint32_t b)
+                  { return anStart[a + 1] - anStart[a] > anStart[b + 1] - anStart[b]; });
     const int nBytes = 2 * nTop;
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(anBuckets.size()),
                  [&](uint32_t i)
