@@ -371,6 +371,9 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     SortPositionRecords(aRecords, aScratch, nDistinct);
     if (oProgress.bAbort())
         return true;
+    // The sorted records are back in their own room: the arrays below reuse the scratch's
+    // pages, where fresh ones would each be cleared by the system first.
+    oWorking.GiveBack(reinterpret_cast<std::byte*>(aScratch));
 
     // The runs over the distinct positions, as their keys give them back.
     oProgress.BeginStep(3);
