@@ -147,11 +147,12 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             ++nBits;
         return nBits;
     };
-    // Claims each chunk publishes at once, so that the count costs no shared write per claim.
-    // Each chunk holds fewer than a batch unpublished, and crosses the room at most once
-    // before it stops: the claims stay below a quarter beyond the room when the chunks'
-    // batches are small beside it, and the table never fills. Many chunks over few vertices
-    // publish in smaller batches, so that the first table still serves them.
+    // The claimed positions' records go to one array with room for the table's positions,
+    // in batches that each chunk takes at once, so that the count costs no shared write per
+    // claim: a chunk whose next batch would end beyond the room stops the pass, and the table
+    // never fills. Each chunk leaves at most its last batch part-filled, which costs little
+    // room when the chunks' batches are small beside it. Many chunks over few vertices take
+    // smaller batches, so that the first table still serves them.
     size_t nClaimBatch = 1024;
     while (nClaimBatch > 64 && 8 * nChunks * nClaimBatch > n / 3)
         nClaimBatch /= 2;
@@ -174,27 +175,30 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The working arrays below take the rest of the block while it lasts, so that the
     // split finds their pages mapped; fresh memory beyond that.
     const auto pTake = [&](size_t nBytes) { return oWorking.pTake(nBytes); };
+    SPositionRecord* aRecords = nullptr;
 
     // Every vertex finds or claims the slot of its position; the lowest vertex of a position
-    // ends in the slot whatever the threads' order, and each chunk lists the positions whose
-    // slots it claimed. On a pool worker the chunks run inline and in order: no other thread
+    // ends in the slot whatever the threads' order, and each claim puts its position's record
+    // in the records' array. On a pool worker the chunks run inline and in order: no other thread
     // touches a slot there, and the first vertex of a position is the first to claim it, so
     // that plain stores serve where threads side by side need compare-and-swap.
     oProgress.BeginStep(0);
-    std::vector<std::vector<SPositionRecord>> aaoClaimed(nChunks);
-    // Claims published so far, and whether they outgrew the table's room.
+    // Each chunk's last batch (its first place) and the claims it holds; a chunk that
+    // claimed nothing holds a full batch of none.
+    std::vector<std::pair<size_t, size_t>> aoLastBatch;
+    std::vector<size_t> anClaimedIn;
+    // Places the claims may take: the table's room, or with room for every vertex, beside
+    // that a part-filled batch per chunk.
+    size_t nRecordRoom = 0;
+    // Places in batches taken so far, and whether the claims outgrew the table's room.
     std::atomic<size_t> nPublished{0};
     std::atomic<bool> bOverfull{false};
     const auto HashChunk = [&](auto oShared, size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
         constexpr bool bShared = decltype(oShared)::value;
         constexpr size_t nGroup = TVertices::nGroup;
-        // A list of the chunk's own until its end: the lists' headers lie side by side,
-        // and a push into one would take their cache line from the threads of the
-        // neighbouring chunks, once per claim.
-        std::vector<SPositionRecord> aoClaimed;
-        aoClaimed.reserve(nGroup * (nEnd - nBegin) / 4);
-        Platform::AdviseLargePagesForGrowth(aoClaimed);
+        // The batch the chunk fills, and the claims in it: none taken yet.
+        size_t nBatch = 0, nInBatch = nClaimBatch, nClaimedHere = 0;
         // A recent slot found here was claimed by a lower vertex of this chunk: the slot
         // holds that vertex or a lower one already.
         auto aRecent = std::make_unique_for_overwrite<SRecentSlot[]>(size_t(1) << nRecentBits);
@@ -254,14 +258,18 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                     if constexpr (TVertices::bFromImage)
                         if (!bFiniteKey(oRecord))
                             bNotFinite.store(true, std::memory_order_relaxed);
-                    aoClaimed.push_back(oRecord);
-                    if ((aoClaimed.size() & (nClaimBatch - 1)) == 0 &&
-                        (nPublished.fetch_add(nClaimBatch, std::memory_order_relaxed) + nClaimBatch > nRoom ||
-                         bOverfull.load(std::memory_order_relaxed)))
+                    if (nInBatch == nClaimBatch)
                     {
-                        bOverfull.store(true, std::memory_order_relaxed);
-                        return false;
+                        nBatch = nPublished.fetch_add(nClaimBatch, std::memory_order_relaxed);
+                        if (nBatch + nClaimBatch > nRecordRoom || bOverfull.load(std::memory_order_relaxed))
+                        {
+                            bOverfull.store(true, std::memory_order_relaxed);
+                            return false;
+                        }
+                        nInBatch = 0;
                     }
+                    aRecords[nBatch + nInBatch++] = oRecord;
+                    ++nClaimedHere;
                     break;
                 }
                 if (!(oBitsOf(oVertices.vecPosition(nHeld - 1)) == oBits))
@@ -294,7 +302,8 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                         return;
                 }
             }
-            aaoClaimed[c] = std::move(aoClaimed);
+            aoLastBatch[c] = {nBatch, nInBatch};
+            anClaimedIn[c] = nClaimedHere;
             return;
         }
         for (size_t g = nBegin; g < std::min(nEnd, nBegin + nAhead); ++g)
@@ -310,7 +319,8 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                 if (!bFindSlot(nGroup * g + k, aoAhead[g % (2 * nAhead)][k]))
                     return;
         }
-        aaoClaimed[c] = std::move(aoClaimed);
+        aoLastBatch[c] = {nBatch, nInBatch};
+        anClaimedIn[c] = nClaimedHere;
     };
     bool bHashed = true;
     // The image's triangles are made once, whichever table they are made beside.
@@ -318,6 +328,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     for (size_t nRoomFor = nFirstRoom;; nRoomFor = n)
     {
         StartTable(nRoomFor);
+        oWorking.TakeFrom(reinterpret_cast<std::byte*>(anSlot + nSlots));
+        nRecordRoom = nRoom == n ? n + nChunks * nClaimBatch : nRoom;
+        aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nRecordRoom));
+        aoLastBatch.assign(nChunks, {0, nClaimBatch});
+        anClaimedIn.assign(nChunks, 0);
         bHashed = bForEachChunk(oProgress, n / TVertices::nGroup, nChunks,
                                 [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
                                 {
@@ -341,10 +356,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         // Too many positions for the first table: every vertex finds its slot again.
         bOverfull.store(false, std::memory_order_relaxed);
         nPublished.store(0, std::memory_order_relaxed);
-        for (std::vector<SPositionRecord>& ao : aaoClaimed)
-            std::vector<SPositionRecord>().swap(ao);
     }
-    oWorking.TakeFrom(reinterpret_cast<std::byte*>(anSlot + nSlots));
     if (bNotFinite.load(std::memory_order_relaxed))
         return false;
     if (!bHashed)
@@ -353,20 +365,32 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     // The distinct positions' keys with their slots, sorted by (z, y, x): the keys differ,
     // so the order does not depend on which vertex claimed a slot.
     oProgress.BeginStep(1);
-    std::vector<size_t> anClaimedBefore(nChunks + 1, 0);
-    for (size_t c = 0; c < nChunks; ++c)
-        anClaimedBefore[c + 1] = anClaimedBefore[c] + aaoClaimed[c].size();
-    const size_t nDistinct = anClaimedBefore[nChunks];
-    SPositionRecord* const aRecords =
-        reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
+    // The records fill the batches but the chunks' last ones: the empty places of those
+    // below the count take the records placed at or beyond it, a few batches' worth at most.
+    size_t nDistinct = 0;
+    for (size_t nHere : anClaimedIn)
+        nDistinct += nHere;
+    {
+        const size_t nPlaced = nPublished.load(std::memory_order_relaxed);
+        const size_t nFirstTail = nDistinct / nClaimBatch;
+        std::vector<size_t> anTailFill(nPlaced / nClaimBatch - nFirstTail, nClaimBatch), anEmpty;
+        for (const auto& [nBatch, nFill] : aoLastBatch)
+        {
+            if (nFill == nClaimBatch)
+                continue;
+            for (size_t i = nBatch + nFill; i < std::min(nBatch + nClaimBatch, nDistinct); ++i)
+                anEmpty.push_back(i);
+            if (nBatch / nClaimBatch >= nFirstTail)
+                anTailFill[nBatch / nClaimBatch - nFirstTail] = nFill;
+        }
+        size_t e = 0;
+        for (size_t i = nDistinct; i < nPlaced; ++i)
+            if (i % nClaimBatch < anTailFill[i / nClaimBatch - nFirstTail])
+                aRecords[anEmpty[e++]] = aRecords[i];
+    }
+    oWorking.GiveBack(reinterpret_cast<std::byte*>(aRecords + nDistinct));
     SPositionRecord* const aScratch =
         reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
-    ForEachChunk(nChunks, nChunks,
-                 [&](size_t c, size_t, size_t)
-                 {
-                     std::copy(aaoClaimed[c].begin(), aaoClaimed[c].end(), aRecords + anClaimedBefore[c]);
-                     std::vector<SPositionRecord>().swap(aaoClaimed[c]);
-                 });
     oProgress.BeginStep(2);
     SortPositionRecords(aRecords, aScratch, nDistinct);
     if (oProgress.bAbort())

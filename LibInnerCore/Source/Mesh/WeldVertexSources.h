@@ -122,8 +122,8 @@ public:
         m_aabFresh.push_back(aFreshArray<std::byte>(nBytes));
         return m_aabFresh.back().get();
     }
-    // Gives back the room from p on, which must be the start of the array taken last: the
-    // arrays taken next reuse its pages. A fresh array beyond the block stays as it is.
+    // Gives back the room from p on, which must lie within the array taken last: the arrays
+    // taken next reuse its pages. A fresh array beyond the block stays as it is.
     void GiveBack(std::byte* p)
     {
         const uintptr_t nAt = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(m_ab.get());
