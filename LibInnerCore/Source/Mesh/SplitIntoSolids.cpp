@@ -131,6 +131,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         else
             anParent[v] = v;
     };
+    // Joins the pieces of a and b; returns the root they lie under (which other threads'
+    // joins may put under a smaller one later).
     const auto Join = [&](uint32_t a, uint32_t b)
     {
         for (;;)
@@ -138,12 +140,12 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             a = nFind(a);
             b = nFind(b);
             if (a == b)
-                return;
+                return a;
             if (b < a)
                 std::swap(a, b);
             uint32_t nExpected = b;
             if (oParent(b).compare_exchange_strong(nExpected, a, std::memory_order_acq_rel))
-                return;
+                return a;
         }
     };
 
@@ -181,9 +183,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         // ahead are fetched while this one joins, unless the parents fit a core's cache.
         constexpr size_t nAhead = 16;
         const bool bFetch = n * sizeof(uint32_t) > nCachedParentBytes;
-        // The root the last live triangle joined alone ended with (none yet: no vertex has
-        // the parent n).
-        uint32_t nRootBefore = uint32_t(n);
+        // The corners of the last live triangle joined on shared parents; the root the last
+        // live triangle ended with (alone: none yet, no vertex has the parent n).
+        uint32_t anBefore[3] = {nUnused, nUnused, nUnused}, nRootBefore = uint32_t(n);
         for (size_t t = nBegin; t < nEnd; ++t)
         {
             if (fnStop(t))
@@ -205,10 +207,24 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             }
             if constexpr (decltype(oShared)::value)
             {
-                for (uint32_t c : o.anVertices)
-                    Use(oShared, c);
-                Join(o.anVertices[0], o.anVertices[1]);
-                Join(o.anVertices[0], o.anVertices[2]);
+                // A corner of the live triangle before is in use and lies in the piece of the
+                // root that triangle ended with: the joins start from that root, which other
+                // threads' joins only ever put under smaller roots of the same piece, and the
+                // corner needs neither a use nor a find of its own.
+                uint32_t anFrom[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    const uint32_t c = o.anVertices[k];
+                    if (c == anBefore[0] || c == anBefore[1] || c == anBefore[2])
+                        anFrom[k] = nRootBefore;
+                    else
+                    {
+                        Use(oShared, c);
+                        anFrom[k] = c;
+                    }
+                }
+                nRootBefore = Join(Join(anFrom[0], anFrom[1]), anFrom[2]);
+                std::copy_n(o.anVertices, 3, anBefore);
             }
             else
             {
