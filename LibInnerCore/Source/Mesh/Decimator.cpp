@@ -489,6 +489,11 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
     // the neighbour and the way on.
     // The tables in locals: the list's growth is a call, after which members would be
     // read again at every step.
+    // An edge whose other end changed in this round is passed over before either walk: in a
+    // region it would be passed over in the later phases too, had it been left to them.
+    const uint32_t t = nTwin(h);
+    if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
+        return nLinkPassedOver;
     const size_t nStepBound = 3 * m_aFaces.size();
     const SFace* const pFaces = m_aFaces.data();
     const uint8_t* const pnRegion = nRegion != nAnyRegion ? m_pnRegion : nullptr;
@@ -521,9 +526,6 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
         if (g == h)
             break;
     }
-    const uint32_t t = nTwin(h);
-    if (m_anChangedInRound[nVertex(t)] == m_nRound + 1)
-        return nLinkPassedOver;
     // The list searched four at a time, two blocks at least without a loop (a fan rarely
     // holds more than eight), padded by two stores of four of a number no vertex has (the
     // room holds eight beyond the list).
