@@ -1312,6 +1312,25 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
             List(t);
         }
     };
+    // A far side whose entry waits in the heap (as most do) would not be claimed: its state
+    // stays as it is until the claims unless a later collapse of the round makes it a spoke,
+    // which lists it then.
+    const auto ListFarSide = [&](uint32_t e, uint32_t t)
+    {
+        const auto List1 = [&](uint32_t e1)
+        {
+            const SEdgeState& oState = pStates[nPlain(e1)];
+            if (oState.bPending || oState.nQueuedCost != std::bit_cast<uint32_t>(oState.fCost))
+                List(e1);
+        };
+        if (pStates[nPlain(e)].bTwinAlike)
+            List1(std::min(e, t));
+        else
+        {
+            List1(e);
+            List1(t);
+        }
+    };
     // The walk of VisitAround, spelled out.
     const size_t nStepBound = 3 * m_aFaces.size();
     for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
@@ -1324,7 +1343,7 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
             pStates[nPlain(g)].bPending = 1;
             pStates[nPlain(nTwinG)].bPending = 1;
             ListEdge(g, nTwinG);
-            ListEdge(g - j + k, nTwinFar);
+            ListFarSide(g - j + k, nTwinFar);
         }
         g = nNext(nTwinG);
         if (g == nEdge)
