@@ -686,8 +686,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         return;
     }
     // Many: each list's keys sorted beside its claims, and pushed in bulk.
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
-                 [&](uint32_t i) { SolveList(*apLists[i]); });
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()), [&](uint32_t i) { SolveList(*apLists[i]); });
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
                  [&](uint32_t i)
                  {
