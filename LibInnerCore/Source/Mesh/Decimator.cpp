@@ -623,30 +623,12 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         if (const uint32_t e = o.anPush[i]; m_aEdgeStates[nPlain(e)].bPending && !bDeleted(e))
             SolvePending(e, o.anPush);
     };
-    // The states lie all over the tables, and so do the quadrics a solve reads: sixteen
-    // places ahead a state and its triangle's record are fetched, eight ahead the quadrics
-    // of a pending edge's ends, from them.
-    const auto FetchAhead = [&](const std::vector<uint32_t>& an, size_t i, size_t n)
-    {
-        if (i + 16 < n)
-        {
-            __builtin_prefetch(&m_aEdgeStates[nPlain(an[i + 16])]);
-            __builtin_prefetch(&m_aFaces[nFace(an[i + 16])]);
-        }
-        if (i + 8 < n)
-            if (const uint32_t e = an[i + 8]; m_aEdgeStates[nPlain(e)].bPending)
-                for (const uint32_t v : {nVertex(e), nVertex(nNext(e))})
-                {
-                    const char* p = reinterpret_cast<const char*>(&aQuadrics[v]);
-                    __builtin_prefetch(p);
-                    __builtin_prefetch(p + sizeof(SQuadric) - 1);
-                }
-    };
     const auto SolveList = [&](SScratch& o)
     {
         for (size_t i = 0, n = o.anPush.size(); i < n; ++i)
         {
-            FetchAhead(o.anPush, i, n);
+            if (i + 8 < n)
+                __builtin_prefetch(&m_aEdgeStates[nPlain(o.anPush[i + 8])]);
             SolveAt(o, i);
         }
     };
@@ -657,16 +639,10 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         o.anPushKeys.clear();
         for (size_t i = 0; i < o.anPush.size(); ++i)
         {
-            if (!bSolve)
-            {
-                if (i + 8 < o.anPush.size())
-                    __builtin_prefetch(&m_aEdgeStates[nPlain(o.anPush[i + 8])]);
-            }
-            else
-            {
-                FetchAhead(o.anPush, i, o.anPush.size());
+            if (i + 8 < o.anPush.size())
+                __builtin_prefetch(&m_aEdgeStates[nPlain(o.anPush[i + 8])]);
+            if (bSolve)
                 SolveAt(o, i);
-            }
             if (uint64_t nKey = 0; bClaimEntry(o.anPush[i], &nKey))
                 o.anPushKeys.push_back(nKey);
         }
