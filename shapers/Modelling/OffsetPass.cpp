@@ -11,6 +11,7 @@
 // stores, and reads two rows more for the seeding: where those rows end, the ring holds the
 // sentinel, which lowers values only where no live value can arise.
 #include "Modelling/Offset.h"
+#include "Modelling/OffsetRuns.h"
 
 #include "Concurrency/ThreadPool.h"
 #include "Modelling/ShaperArguments.h"
@@ -45,13 +46,9 @@ constexpr int nStripRowUnit = 16;
 // than to step around.
 constexpr int nRunGap = 8;
 
-// Columns [lo, hi) of one row, relative to the slice.
-struct SSpan
-{
-    int lo = 0, hi = 0;
-};
+using SSpan = SColumnRun;
 // Runs of one row: sorted, disjoint, more than nRunGap apart.
-using TRuns = std::vector<SSpan>;
+using TRuns = COffsetRuns;
 // Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
 // its passes wrote), where values live, and where they live in the rows within two of it.
 struct SRowSpans
@@ -78,40 +75,50 @@ void NormalizeRuns(TRuns& a, int lo, int hi)
         else
             a[n++] = {l, h};
     }
-    a.resize(n);
+    a.SetSize(n);
 }
 
 // The union of the sorted, disjoint runs a and b into o (neither of them), sorted and
-// disjoint.
+// disjoint. o takes room for every run first and is cut to the runs it got: no check for room
+// per run.
 void UniteRuns(const TRuns& a, const TRuns& b, TRuns& o)
 {
-    o.clear();
-    size_t i = 0, j = 0;
-    while (i < a.size() || j < b.size())
+    SSpan* const p0 = o.ptRoom(a.size() + b.size());
+    const SSpan *i = a.data(), *const iEnd = i + a.size(), *j = b.data(), *const jEnd = j + b.size();
+    SSpan* p = p0;
+    auto Add = [&](const SSpan& n)
     {
-        const SSpan& n = j == b.size() || (i < a.size() && a[i].lo <= b[j].lo) ? a[i++] : b[j++];
-        if (!o.empty() && n.lo <= o.back().hi)
-            o.back().hi = std::max(o.back().hi, n.hi);
+        if (p != p0 && n.lo <= p[-1].hi)
+            p[-1].hi = std::max(p[-1].hi, n.hi);
         else
-            o.push_back(n);
-    }
+            *p++ = n;
+    };
+    while (i != iEnd && j != jEnd)
+        Add(i->lo <= j->lo ? *i++ : *j++);
+    for (; i != iEnd; ++i)
+        Add(*i);
+    for (; j != jEnd; ++j)
+        Add(*j);
+    o.SetSize(size_t(p - p0));
 }
 
 // The sorted, disjoint runs a widened by r on both sides into o, as NormalizeRuns leaves them
 // over [lo, hi): widening them all alike keeps their order.
 void WidenRuns(const TRuns& a, int r, int lo, int hi, TRuns& o)
 {
-    o.clear();
+    SSpan* const p0 = o.ptRoom(a.size());
+    SSpan* p = p0;
     for (const SSpan& s : a)
     {
         const int l = std::max(s.lo - r, lo), h = std::min(s.hi + r, hi);
         if (l >= h)
             continue;
-        if (!o.empty() && l <= o.back().hi + nRunGap)
-            o.back().hi = std::max(o.back().hi, h);
+        if (p != p0 && l <= p[-1].hi + nRunGap)
+            p[-1].hi = std::max(p[-1].hi, h);
         else
-            o.push_back({l, h});
+            *p++ = {l, h};
     }
+    o.SetSize(size_t(p - p0));
 }
 
 // The scalar rule of the in-slice passes for one voxel at p: iSign +1 is the first

@@ -588,9 +588,10 @@ private:
         // the source alone; only the values taken from the copy's neighbours follow the sweeps.
         // The scratch rows only grow: a resize that grows fills what it adds.
         const int n = x1 - x0;
-        if (r.anCode.size() < size_t(n))
+        // The codes are read eight at a time, the last eight past the run's end.
+        if (r.adStep.size() < size_t(n))
         {
-            r.anCode.resize(size_t(n));
+            r.anCode.resize(size_t(n + 7) / 8 * 8);
             r.adStep.resize(size_t(n));
         }
         YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYBack + 1,
@@ -626,33 +627,48 @@ private:
         };
         const TDensity* const atCopyYBack = ptBehind(r.atCopyYBack, r.atSourceYBack, y - m_iDir, z);
         const TDensity* const atCopyZBack = ptBehind(r.atCopyZBack, r.atSourceZBack, y, z - m_iDir);
-        const int xFirst = m_iDir > 0 ? x0 : x1 - 1;
-        for (int k = 0, x = xFirst; k < n; ++k, x += m_iDir)
+        // The voxels to rescale, eight codes a word and in the sweep's order: a code other than
+        // nRepairKeep (4) has bit 2 set once xored with it, so each such voxel is one bit of the
+        // word, and only voxels inside the window are written.
+        const int jLo = std::max(0, w.vecMin.x - x0), jHi = std::min(n, w.vecMax.x - x0);
+        auto nChanged = [&](int k)
         {
-            const size_t j = size_t(x - x0);
-            // Eight voxels left as they are are stepped over at once.
-            if ((k & 7) == 0 && k + 8 <= n)
-            {
-                uint64_t nCodes;
-                std::memcpy(&nCodes, r.anCode.data() + (m_iDir > 0 ? j : j - 7), sizeof nCodes);
-                if (nCodes == nKeepEight)
-                {
-                    k += 7;
-                    x += 7 * m_iDir;
-                    continue;
-                }
-            }
-            const uint8_t nCode = r.anCode[j];
-            if (nCode == YSimd::nRepairKeep || x < w.vecMin.x || x >= w.vecMax.x)
-                continue;
-            const size_t i = j + 1;
+            uint64_t nCodes;
+            std::memcpy(&nCodes, r.anCode.data() + 8 * k, sizeof nCodes);
+            uint64_t nBits = ((nCodes ^ nKeepEight) >> 2) & 0x0101010101010101ull;
+            const int lo = std::max(jLo - 8 * k, 0), hi = std::min(jHi - 8 * k, 8);
+            if (hi < 8)
+                nBits &= (uint64_t(1) << (8 * hi)) - 1;
+            return nBits & ~((uint64_t(1) << (8 * lo)) - 1);
+        };
+        auto Rescale = [&](int j)
+        {
+            const uint8_t nCode = r.anCode[size_t(j)];
+            const size_t i = size_t(j) + 1;
             const double dBase = nCode == 0   ? double(r.atCopy[i - m_iDir])
                                  : nCode == 1 ? double(atCopyYBack[i])
                                  : nCode == 2 ? double(atCopyZBack[i])
                                               : 32767.0;
-            const TDensity t = (TDensity)std::clamp(std::floor(r.adStep[j] + dBase + 0.5), 0.0, 65535.0);
+            const TDensity t =
+                (TDensity)std::clamp(std::floor(r.adStep[size_t(j)] + dBase + 0.5), 0.0, 65535.0);
             r.atCopy[i] = t;
-            *r.ptWritten++ = {x, t};
+            *r.ptWritten++ = {x0 + j, t};
+        };
+        if (jLo < jHi)
+        {
+            const int kLo = jLo / 8, kHi = (jHi - 1) / 8;
+            if (m_iDir > 0)
+                for (int k = kLo; k <= kHi; ++k)
+                    for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
+                        Rescale(8 * k + std::countr_zero(nBits) / 8);
+            else
+                for (int k = kHi; k >= kLo; --k)
+                    for (uint64_t nBits = nChanged(k); nBits != 0;)
+                    {
+                        const int b = 63 - std::countl_zero(nBits);
+                        Rescale(8 * k + b / 8);
+                        nBits &= ~(uint64_t(1) << b);
+                    }
         }
         // The finished run for the rows after it (the rows behind were read above and are not
         // this row's place).
