@@ -80,8 +80,9 @@ void NormalizeRuns(TRuns& a, int lo, int hi)
 
 // The union of the sorted, disjoint runs a and b into o (neither of them), sorted and
 // disjoint. o takes room for every run first and is cut to the runs it got: no check for room
-// per run.
-void UniteRuns(const TRuns& a, const TRuns& b, TRuns& o)
+// per run. Inlined: most of its calls unite a few runs, where a call's saved registers cost
+// about as much as the merge.
+[[gnu::always_inline]] inline void UniteRuns(const TRuns& a, const TRuns& b, TRuns& o)
 {
     SSpan* const p0 = o.ptRoom(a.size() + b.size());
     const SSpan *i = a.data(), *const iEnd = i + a.size(), *j = b.data(), *const jEnd = j + b.size();
