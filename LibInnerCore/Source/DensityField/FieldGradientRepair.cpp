@@ -530,9 +530,10 @@ private:
 
     // The source's row (y, z) from column x0 on over n columns: from the row kept, which reads
     // the grains it lacks (each grain of a row at most once in a repair, and only those that
-    // some run of a row next to it needs).
-    const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0, int n, int y,
-                               int z) const
+    // some run of a row next to it needs). Inlined into Run's five calls: most find their
+    // grains read already, where a call's saved registers cost as much as the lookup.
+    [[gnu::always_inline]] const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0,
+                                                      int n, int y, int z) const
     {
         SKeptRow& o = r.aoKept[size_t((y & 15) | (z & 3) << 4)];
         if (o.nRepair != m_nRepair || o.y != y || o.z != z)
