@@ -105,7 +105,7 @@ void NormalizeRuns(TRuns& a, int lo, int hi)
 
 // The sorted, disjoint runs a widened by r on both sides into o, as NormalizeRuns leaves them
 // over [lo, hi): widening them all alike keeps their order.
-void WidenRuns(const TRuns& a, int r, int lo, int hi, TRuns& o)
+[[gnu::always_inline]] inline void WidenRuns(const TRuns& a, int r, int lo, int hi, TRuns& o)
 {
     SSpan* const p0 = o.ptRoom(a.size());
     SSpan* p = p0;
@@ -226,7 +226,10 @@ void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* 
 // value v reaches r(v) = (v - iLimit - 1) / 18918 voxels (grow; shrink mirrored) and the chain's
 // every voxel lies that near. No value reaches beyond R voxels, so the columns from the first
 // live value less its reach on come from the R values after it, and the same at the end.
-template <bool bGrow> void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, int R, TRuns& a)
+// Inlined, like WidenRuns: it looks at a few values per seeded run, about what a call costs.
+template <bool bGrow>
+[[gnu::always_inline]] inline void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, int R,
+                                                TRuns& a)
 {
     auto bLive = [iLimit](int32_t v) { return bGrow ? v > iLimit : v < iLimit; };
     auto iReach = [iLimit](int32_t v)
@@ -649,12 +652,15 @@ private:
             NormalizeRuns(aSeed, xs, xe);
             TRuns& aReach = m_aReach[size_t(y)];
             aReach.clear();
-            const auto pfnReach = m_o.m_iFar < 0 ? AddReachSpan<true> : AddReachSpan<false>;
+            const bool bGrow = m_o.m_iFar < 0;
             for (const SSpan& o : aSeed)
             {
                 pfnRow(pRow + o.lo, pRing(1, y) + o.lo, pRing(2, y) + o.lo, pDensity + o.lo, size_t(W) * 4,
                        uint32_t(o.hi - o.lo));
-                pfnReach(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
+                if (bGrow)
+                    AddReachSpan<true>(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
+                else
+                    AddReachSpan<false>(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
             }
             NormalizeRuns(aReach, xs, xe);
             // The ring slice keeps the runs seeding wrote (this row's seeds are done with).
