@@ -2,7 +2,8 @@
 // the export shapers are shared and reorganised from time to time, and a file a user already
 // relies on must not change under them by accident. Archives are digested entry by entry (the
 // entries' data, not the archive's own time stamps), SVX's manifest without its creation date,
-// 3MF's object identities (new on every write) and a file's own path (SLI names its file).
+// 3MF's object identities (new on every write) and a file's own path (SLI names its file in
+// its header, cut to 40 bytes).
 // A writer that is meant to write other bytes updates its digest here, and says why.
 
 #include "DensityField/DensityField.h"
@@ -60,7 +61,14 @@ def digest(p):
             d = re.sub(rb'UUID="[-0-9a-f]*"', b'UUID=""', d)
             h.update(n.encode()); h.update(d)
     else:
-        h.update(open(p, 'rb').read().replace(p.encode(), b'FILE'))
+        d = open(p, 'rb').read()
+        if p.endswith('.sli'):
+            # The header names the file in a field of 40 bytes: the path's first 40, padded
+            # with zeros. Checked, then left out, so that the digest holds for any folder.
+            if d[64:104] != p.encode()[:40].ljust(40, b'\0'):
+                return 'name field ' + repr(d[64:104])
+            d = d[:64] + d[104:]
+        h.update(d.replace(p.encode(), b'FILE'))
     return h.hexdigest()[:16]
 print(digest(sys.argv[1]))
 )";
@@ -92,7 +100,7 @@ TEST(ExportBytes, EveryExportWritesTheBytesItWroteBefore)
         {"ExportVoxelsToBMPSTack", "bmp", {{"bZip", "0"}}, "bb356b20833d25d6"},
         {"ExportVoxelsToSVXFile", "part.svx", {}, "5cdfb5ea07419eea"},
         {"ExportVoxelsToCLIFile", "part.cli", {}, "242a6b204d7dc2d6"},
-        {"ExportVoxelsToEOSSLIFile", "part.sli", {}, "60a3004a96c93368"},
+        {"ExportVoxelsToEOSSLIFile", "part.sli", {}, "edaef61e11e57535"},
         {"ExportVoxelsToPhotonFile", "part.photon", {}, "48bd1750e2e33ad1"},
     };
     for (const SBytesCase& c : aCases)
