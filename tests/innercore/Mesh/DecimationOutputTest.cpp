@@ -207,6 +207,8 @@ TEST(DecimationOutput, BenchmarkCasesAsRecorded)
     const auto poBunny = MeshTest::poWeldedClosedBunny();
     ASSERT_NE(poBunny, nullptr);
     const CMeshIOData oKnot = MeshTest::oIndexedKnot();
+    // More vertices than 2^17: the set-up's tables and sorts take wider keys.
+    const CMeshIOData oLargeKnot = MeshTest::oIndexedKnot(2000, 80);
     const Kv::CVoxelSize oVoxel(10.0f);
     struct SRecorded
     {
@@ -220,6 +222,7 @@ TEST(DecimationOutput, BenchmarkCasesAsRecorded)
         {"bunny, a tenth", poBunny.get(), 0.1f, 0x7db76327e64177e6ull},
         {"knot, a half", &oKnot, 0.5f, 0xa2a1ff3e7b872211ull},
         {"knot, a tenth", &oKnot, 0.1f, 0x5625f7223180a85aull},
+        {"large knot, a tenth", &oLargeKnot, 0.1f, 0x2b36d4d1dd193baaull},
     };
     for (const SRecorded& oCase : aCases)
     {

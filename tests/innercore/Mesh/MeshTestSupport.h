@@ -219,9 +219,9 @@ inline float fOnePercentOfLongestSide(const Kv::CMeshIOData& o, const Kv::CVoxel
 
 // The tests' torus knot tube (400 along, 40 around) as indexed mesh data, one vertex per
 // position.
-inline Kv::CMeshIOData oIndexedKnot()
+inline Kv::CMeshIOData oIndexedKnot(int nAlong = 400, int nAround = 40)
 {
-    const TestSupport::STorusKnot oKnot = TestSupport::oTorusKnot(400, 40);
+    const TestSupport::STorusKnot oKnot = TestSupport::oTorusKnot(nAlong, nAround);
     Kv::CMeshIOData o;
     for (uint32_t i = 0; i < oKnot.afPositions.size() / 3; ++i)
         o.aVertices.emplace_back(TY3Vector<float>(oKnot.afPositions[3 * i], oKnot.afPositions[3 * i + 1],
