@@ -653,38 +653,42 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 
 void CMeshIOData::CDecimator::FillQueue()
 {
-    // Each edge once, for both its halves: an edge's costs depend on its ends alone.
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone. A
+    // collapse at a pinned vertex is never taken: its half-edges stay out. The keys are made
+    // side by side beside the costs, chunk by chunk (sorted there for the bulk push), and
+    // appended in order.
     const size_t nFaces = m_aFaces.size();
-    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
-                                            UpdateCostAndTwin(h);
-                            });
-    // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
-    // made side by side, chunk by chunk, and appended in order.
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
+    const bool bAppend = nChunks == 1 || YThreadPool::bOnWorker();
     std::vector<std::vector<uint64_t>> aanKeys(nChunks);
     MeshSteps::ForEachChunk(nFaces, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
                                 std::vector<uint64_t>& anKeys = aanKeys[c];
                                 anKeys.reserve(3 * (nEnd - nBegin));
+                                const auto Offer = [&](uint32_t h, uint32_t t)
+                                {
+                                    SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                                    if (!m_abPinned[nVertex(h)] && !m_abPinned[nVertex(t)] &&
+                                        !(oState.bTwinAlike && h > t))
+                                    {
+                                        anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                        oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                    }
+                                };
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                     for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j;
-                                            !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
-                                            !(m_aEdgeStates[nPlain(h)].bTwinAlike && h > nTwin(h)))
+                                        if (const uint32_t h = 4 * f + j, t = nTwin(h); h < t)
                                         {
-                                            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                                            anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
-                                            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                            UpdateCostAndTwin(h);
+                                            Offer(h, t);
+                                            Offer(t, h);
                                         }
+                                if (!bAppend)
+                                    std::sort(anKeys.begin(), anKeys.end());
                             });
     m_oQueue.Reset(3 * nFaces);
-    if (nChunks == 1 || YThreadPool::bOnWorker())
+    if (bAppend)
     {
         for (const std::vector<uint64_t>& anKeys : aanKeys)
             for (const uint64_t nKey : anKeys)
@@ -692,11 +696,9 @@ void CMeshIOData::CDecimator::FillQueue()
         m_oQueue.Heapify();
         return;
     }
-    // Side by side: each chunk's keys sorted, the lowest of all pushed first so that the
-    // queue has its lowest bucket, then the rest in bulk.
+    // The lowest of all pushed first so that the queue has its lowest bucket, then the rest
+    // in bulk.
     std::vector<std::vector<uint64_t>*> apKeys;
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks),
-                 [&](uint32_t c) { std::sort(aanKeys[c].begin(), aanKeys[c].end()); });
     std::vector<uint64_t>* panLowest = nullptr;
     for (std::vector<uint64_t>& anKeys : aanKeys)
     {
