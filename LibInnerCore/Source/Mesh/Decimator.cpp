@@ -740,107 +740,124 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                                             const std::function<bool()>& fnCallerStop)
 {
     anLeft.clear();
+    if (anEdges.empty())
+        return true;
     // Cells of a quarter of the mesh's longest side, at most six per axis with the shift: a
     // region holds enough of the surface that few collapses reach beyond it. The second grid
     // is shifted by half a cell: what reaches beyond a region of the first mostly lies well
     // inside one of it. The third, shifted by a quarter, takes most of what lies near the
     // walls of both.
     constexpr float afOffsets[3] = {0.0f, 0.5f, 0.25f};
-    const float fOffset = afOffsets[nGrid];
-    const size_t nVertices = m_avecPositions.size();
-    const auto nRegionOf = [&](uint32_t v)
+    const auto nRegionOf = [&](int g, uint32_t v)
     {
         int an[3];
         for (int k = 0; k < 3; ++k)
         {
-            const float fCell = (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
+            const float fCell = (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + afOffsets[g];
             an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
         }
         return uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
     };
-    for (SScratch& o : m_aoRegionScratch)
-        LogMoved(o);
-    std::vector<uint8_t>& anGrid = m_aanGridRegion[nGrid];
-    if (anGrid.empty())
+    // What the grids' tables are behind by, brought up to date in the pass below: the
+    // survivors logged since a table's last update (those of the collapses tried in order),
+    // and the survivors of the last phase on its own grid, which that phase's regions could
+    // not write while the table was read. A grid first used is made whole.
+    const size_t nVertices = m_avecPositions.size();
+    struct SUpdate
     {
-        anGrid = Platform::aFreshVector<uint8_t>(nVertices);
-        MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(32 * nVertices),
-                                [&](size_t, size_t nBegin, size_t nEnd)
-                                {
-                                    for (size_t v = nBegin; v < nEnd; ++v)
-                                        anGrid[v] = nRegionOf(uint32_t(v));
-                                });
-    }
-    else
+        std::vector<uint8_t>* panGrid;
+        int nGrid;
+        // Null: every vertex.
+        const uint32_t* pnVertices;
+        size_t nCount;
+    };
+    std::vector<SUpdate> aoUpdates;
+    size_t nUpdates = 0;
+    for (int g = 0; g < 3; ++g)
     {
-        // The survivors logged since the grid's last phase, placed side by side: one logged
-        // twice gets the same region from either store, its position being the same.
-        const size_t nFrom = m_anLoggedUpTo[nGrid], nMoved = m_anMovedLog.size() - nFrom;
-        MeshSteps::ForEachChunk(nMoved, MeshSteps::nChunkCount(64 * nMoved),
-                                [&](size_t, size_t nBegin, size_t nEnd)
-                                {
-                                    for (size_t i = nFrom + nBegin; i < nFrom + nEnd; ++i)
-                                    {
-                                        const uint32_t v = m_anMovedLog[i];
-                                        std::atomic_ref<uint8_t>(anGrid[v]).store(nRegionOf(v),
-                                                                                  std::memory_order_relaxed);
-                                    }
-                                });
+        std::vector<uint8_t>& anGrid = m_aanGridRegion[g];
+        if (anGrid.empty() && g == nGrid)
+        {
+            anGrid = Platform::aFreshVector<uint8_t>(nVertices);
+            aoUpdates.push_back({&anGrid, g, nullptr, nVertices});
+            nUpdates += nVertices / 2;
+        }
+        else if (!anGrid.empty())
+        {
+            const size_t nFrom = m_anLoggedUpTo[g];
+            aoUpdates.push_back({&anGrid, g, m_anMovedLog.data() + nFrom, m_anMovedLog.size() - nFrom});
+            aoUpdates.push_back({&anGrid, g, m_aanGridPending[g].data(), m_aanGridPending[g].size()});
+            nUpdates += m_anMovedLog.size() - nFrom + m_aanGridPending[g].size();
+        }
+        if (!anGrid.empty())
+            m_anLoggedUpTo[g] = m_anMovedLog.size();
     }
-    m_anLoggedUpTo[nGrid] = m_anMovedLog.size();
-    m_pnRegion = anGrid.data();
     // The half-edges by the region of the vertex they start at, each region's in cost order:
-    // counted per chunk side by side, then each chunk places its own after those of the
-    // chunks before it, so that the order is that of one pass in order.
+    // each chunk counts its own and places them after one another by region within its own
+    // part, so that a region's half-edges are its parts of the chunks in order, the order of
+    // one pass. The regions come from the positions rather than the table, which the same
+    // pass brings up to date.
     constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
     const size_t nEdges = anEdges.size();
-    const size_t nChunks = MeshSteps::nChunkCount(16 * nEdges);
+    const size_t nChunks = MeshSteps::nChunkCount(16 * nEdges + 64 * nUpdates);
     const size_t nStride = MeshSteps::nSeparateCounters(nRegions);
-    std::vector<uint32_t> anChunkAt(nChunks * nStride, 0);
+    // Per chunk and region: the count, then where its part starts.
+    std::vector<uint32_t> anChunkCount(nChunks * nStride, 0), anChunkAt(nChunks * nStride);
     m_anEdgeRegion.resize(nEdges);
-    MeshSteps::ForEachChunk(nEdges, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t* pnCount = anChunkAt.data() + c * nStride;
-                                for (size_t i = nBegin; i < nEnd; ++i)
-                                {
-                                    if (i + 8 < nEnd)
-                                        __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 8])]);
-                                    const uint8_t r = m_pnRegion[nVertex(anEdges[i])];
-                                    m_anEdgeRegion[i] = r;
-                                    ++pnCount[r];
-                                }
-                            });
-    std::vector<uint32_t> anStart(nRegions + 1, 0);
-    for (uint32_t r = 0, nAt = 0; r < nRegions; ++r)
-    {
-        anStart[r] = nAt;
-        for (size_t c = 0; c < nChunks; ++c)
-        {
-            const uint32_t n = anChunkAt[c * nStride + r];
-            anChunkAt[c * nStride + r] = nAt;
-            nAt += n;
-        }
-        anStart[r + 1] = nAt;
-    }
     m_anByRegion.resize(nEdges);
     std::vector<uint32_t>& anByRegion = m_anByRegion;
-    MeshSteps::ForEachChunk(nEdges, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t* pnAt = anChunkAt.data() + c * nStride;
-                                for (size_t i = nBegin; i < nEnd; ++i)
-                                    anByRegion[pnAt[m_anEdgeRegion[i]]++] = uint32_t(i);
-                            });
+    MeshSteps::ForEachChunk(
+        nEdges, nChunks,
+        [&](size_t c, size_t nBegin, size_t nEnd)
+        {
+            for (const SUpdate& o : aoUpdates)
+            {
+                uint8_t* pnGrid = o.panGrid->data();
+                const size_t nFrom = MeshSteps::nChunkBegin(o.nCount, nChunks, c);
+                const size_t nTo = MeshSteps::nChunkBegin(o.nCount, nChunks, c + 1);
+                // One logged twice gets the same region from either store, its position
+                // being the same.
+                for (size_t k = nFrom; k < nTo; ++k)
+                {
+                    const uint32_t v = o.pnVertices ? o.pnVertices[k] : uint32_t(k);
+                    std::atomic_ref<uint8_t>(pnGrid[v]).store(nRegionOf(o.nGrid, v), std::memory_order_relaxed);
+                }
+            }
+            uint32_t* pnCount = anChunkCount.data() + c * nStride;
+            for (size_t i = nBegin; i < nEnd; ++i)
+            {
+                if (i + 8 < nEnd)
+                    __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 8])]);
+                const uint8_t r = nRegionOf(nGrid, nVertex(anEdges[i]));
+                m_anEdgeRegion[i] = r;
+                ++pnCount[r];
+            }
+            uint32_t anAt[nRegions];
+            uint32_t* pnStart = anChunkAt.data() + c * nStride;
+            for (uint32_t r = 0, nAt = uint32_t(nBegin); r < nRegions; ++r)
+            {
+                pnStart[r] = anAt[r] = nAt;
+                nAt += pnCount[r];
+            }
+            for (size_t i = nBegin; i < nEnd; ++i)
+                anByRegion[anAt[m_anEdgeRegion[i]]++] = uint32_t(i);
+        });
+    for (int g = 0; g < 3; ++g)
+        if (!m_aanGridRegion[g].empty())
+            m_aanGridPending[g].clear();
+    m_pnRegion = m_aanGridRegion[nGrid].data();
+    std::vector<uint32_t> anRegionCount(nRegions, 0);
+    for (size_t c = 0; c < nChunks; ++c)
+        for (uint32_t r = 0; r < nRegions; ++r)
+            anRegionCount[r] += anChunkCount[c * nStride + r];
     // The largest regions first, so that the last ones taken are short: the phase ends
     // when its longest-running region does.
     std::vector<uint8_t> aRegions;
     for (uint32_t r = 0; r < nRegions; ++r)
-        if (anStart[r + 1] > anStart[r])
+        if (anRegionCount[r] > 0)
             aRegions.push_back(uint8_t(r));
     std::stable_sort(aRegions.begin(), aRegions.end(),
-                     [&](uint8_t a, uint8_t b)
-                     { return anStart[a + 1] - anStart[a] > anStart[b + 1] - anStart[b]; });
+                     [&](uint8_t a, uint8_t b) { return anRegionCount[a] > anRegionCount[b]; });
     if (m_aoRegionScratch.size() < aRegions.size())
         m_aoRegionScratch.resize(aRegions.size());
     std::atomic<bool> bStop{false};
@@ -852,24 +869,46 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      SScratch& o = m_aoRegionScratch[i];
                      const bool bCaller = std::this_thread::get_id() == idCaller;
                      o.anLeftAt.clear();
-                     for (uint32_t k = anStart[nRegion]; k < anStart[nRegion + 1]; ++k)
+                     for (size_t c = 0; c < nChunks && !bStop.load(std::memory_order_relaxed); ++c)
                      {
-                         if (bStop.load(std::memory_order_relaxed))
-                             return;
-                         if (k + 4 < anStart[nRegion + 1])
-                             __builtin_prefetch(&m_aFaces[nFace(anEdges[anByRegion[k + 4]])]);
-                         const uint32_t h = anEdges[anByRegion[k]];
-                         // The vertex h starts at is this region's: so is its triangle, which
-                         // only this region may change.
-                         if (bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1)
-                             continue;
-                         const int nTried = nTryCollapse(h, nRegion, o);
-                         if (nTried == nElsewhere)
-                             o.anLeftAt.push_back(anByRegion[k]);
-                         else if (nTried == nCollapsed && bCaller && fnCallerStop())
-                             bStop.store(true, std::memory_order_relaxed);
+                         const uint32_t* pnAt = anByRegion.data() + anChunkAt[c * nStride + nRegion];
+                         const uint32_t nCount = anChunkCount[c * nStride + nRegion];
+                         for (uint32_t k = 0; k < nCount; ++k)
+                         {
+                             if (bStop.load(std::memory_order_relaxed))
+                                 break;
+                             if (k + 4 < nCount)
+                                 __builtin_prefetch(&m_aFaces[nFace(anEdges[pnAt[k + 4]])]);
+                             const uint32_t h = anEdges[pnAt[k]];
+                             // The vertex h starts at is this region's: so is its triangle, which
+                             // only this region may change.
+                             if (bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1)
+                                 continue;
+                             const int nTried = nTryCollapse(h, nRegion, o);
+                             if (nTried == nElsewhere)
+                                 o.anLeftAt.push_back(pnAt[k]);
+                             else if (nTried == nCollapsed && bCaller && fnCallerStop())
+                                 bStop.store(true, std::memory_order_relaxed);
+                         }
                      }
+                     // The survivors are this region's alone, and no other grid's table is read
+                     // in this phase: those tables take their new regions at once.
+                     for (int g = 0; g < 3; ++g)
+                         if (g != nGrid && !m_aanGridRegion[g].empty())
+                         {
+                             uint8_t* pnGrid = m_aanGridRegion[g].data();
+                             for (const uint32_t v : o.anMoved)
+                                 pnGrid[v] = nRegionOf(g, v);
+                         }
                  });
+    // This grid's own table takes them before its next phase.
+    std::vector<uint32_t>& anPending = m_aanGridPending[nGrid];
+    for (size_t i = 0; i < aRegions.size(); ++i)
+    {
+        SScratch& o = m_aoRegionScratch[i];
+        anPending.insert(anPending.end(), o.anMoved.begin(), o.anMoved.end());
+        o.anMoved.clear();
+    }
     // What no region took, in the phase's order: few beside the phase's half-edges, so put
     // in order on this thread rather than found by two more passes over all of them.
     std::vector<uint32_t>& anLeftAt = m_anLeftAt;

@@ -422,6 +422,9 @@ private:
     std::vector<uint8_t> m_aanGridRegion[3];
     std::vector<uint32_t> m_anMovedLog;
     size_t m_anLoggedUpTo[3] = {0, 0, 0};
+    // The survivors of a grid's last phase, not yet in its own table (the other grids' took
+    // them as the phase's regions ended).
+    std::vector<uint32_t> m_aanGridPending[3];
     // Logs the survivors of o's collapses (o.anMoved) and empties that list.
     void LogMoved(SScratch& o);
     // Per vertex (ours): it left its input position.
