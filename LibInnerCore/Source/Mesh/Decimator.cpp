@@ -39,18 +39,6 @@ using namespace Decimation;
 namespace
 {
 
-// Where each chunk of a pass over [0, n) in nChunks starts writing, when chunk c writes
-// fnCount(nBegin, nEnd) entries: the counts are made side by side, the last entry is the total.
-template <class FCount> std::vector<uint32_t> anChunkStarts(size_t n, size_t nChunks, FCount fnCount)
-{
-    std::vector<uint32_t> anStart(nChunks + 1, 0);
-    MeshSteps::ForEachChunk(
-        n, nChunks, [&](size_t c, size_t nBegin, size_t nEnd) { anStart[c + 1] = fnCount(nBegin, nEnd); });
-    for (size_t c = 0; c < nChunks; ++c)
-        anStart[c + 1] += anStart[c];
-    return anStart;
-}
-
 // n copies of t in fresh memory whose pages the pool's threads map side by side first: the
 // fill on this thread then writes to present pages instead of taking a fault at each.
 template <class T> std::vector<T> aFreshTable(size_t n, const T& t = T())
@@ -91,9 +79,8 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     Step(0.0f, 0.05f);
     if (poSteps)
         poSteps->SetProgressText(YTr("Building edge map"));
-    if (!bHasValidCorners())
+    if (!bFitsTheNumbers() || !bNumberUsedVertices())
         return false;
-    NumberUsedVertices();
     BuildEdgeMap();
     StepDone();
 
@@ -151,38 +138,19 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     return true;
 }
 
-bool CMeshIOData::CDecimator::bHasValidCorners() const
+bool CMeshIOData::CDecimator::bFitsTheNumbers() const
 {
-    const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     // Half-edge indices are signed 32-bit, with one value kept free.
-    if (aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
+    if (pMesh->aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
         pMesh->aVertices.size() >= size_t(nUnset))
     {
         YSetError(QStringLiteral("Too many triangles in mesh. Decimation aborted."));
         return false;
     }
-    const size_t nVertices = pMesh->aVertices.size();
-    std::atomic<bool> bInvalid{false};
-    MeshSteps::ForEachChunk(aTriangles.size(), MeshSteps::nChunkCount(8 * aTriangles.size()),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                bool bChunkInvalid = false;
-                                for (size_t t = nBegin; t < nEnd; ++t)
-                                    if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
-                                        for (const uint32_t nCorner : o.anVertices)
-                                            bChunkInvalid |= nCorner >= nVertices;
-                                if (bChunkInvalid)
-                                    bInvalid.store(true, std::memory_order_relaxed);
-                            });
-    if (bInvalid.load())
-    {
-        YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
-        return false;
-    }
     return true;
 }
 
-void CMeshIOData::CDecimator::NumberUsedVertices()
+bool CMeshIOData::CDecimator::bNumberUsedVertices()
 {
     // Side by side: each vertex learns the first corner (3t + j) that names it; the corners
     // that are first for their vertex are counted per chunk of triangles, and numbered in
@@ -194,14 +162,23 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
     std::vector<uint32_t>& anFirstCorner = m_anFirstCorner;
     m_anOwnVertex = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
+    const size_t nMeshVertices = aVertices.size();
+    // The same pass finds corners that name no vertex.
+    std::atomic<bool> bInvalid{false};
     MeshSteps::ForEachChunk(
         nTriangles, nChunks,
         [&](size_t, size_t nBegin, size_t nEnd)
         {
+            bool bChunkInvalid = false;
             for (size_t t = nBegin; t < nEnd; ++t)
                 if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
                     for (uint32_t j = 0; j < 3; ++j)
                     {
+                        if (o.anVertices[j] >= nMeshVertices)
+                        {
+                            bChunkInvalid = true;
+                            continue;
+                        }
                         const uint32_t nCorner = uint32_t(3 * t + j);
                         std::atomic_ref<uint32_t> nFirst(anFirstCorner[o.anVertices[j]]);
                         for (uint32_t nWas = nFirst.load(std::memory_order_relaxed);
@@ -210,7 +187,14 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
                         {
                         }
                     }
+            if (bChunkInvalid)
+                bInvalid.store(true, std::memory_order_relaxed);
         });
+    if (bInvalid.load())
+    {
+        YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
+        return false;
+    }
     const auto ForEachFirstCorner = [&](size_t nBegin, size_t nEnd, auto fnVisit)
     {
         for (size_t t = nBegin; t < nEnd; ++t)
@@ -219,14 +203,25 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
                     if (anFirstCorner[o.anVertices[j]] == 3 * t + j)
                         fnVisit(o.anVertices[j]);
     };
-    const std::vector<uint32_t> anChunkStart =
-        anChunkStarts(nTriangles, nChunks,
-                      [&](size_t nBegin, size_t nEnd)
-                      {
-                          uint32_t n = 0;
-                          ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
-                          return n;
-                      });
+    // Each chunk's first corners counted beside its live triangles, whose numbers the edge
+    // map's chunks (the same ones) start from.
+    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
+    m_anLiveChunkStart.assign(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(nTriangles, nChunks,
+                            [&](size_t c, size_t nBegin, size_t nEnd)
+                            {
+                                uint32_t n = 0, nLive = 0;
+                                ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                    nLive += aTriangles[t].nKey != nDeletedTag;
+                                anChunkStart[c + 1] = n;
+                                m_anLiveChunkStart[c + 1] = nLive;
+                            });
+    for (size_t c = 0; c < nChunks; ++c)
+    {
+        anChunkStart[c + 1] += anChunkStart[c];
+        m_anLiveChunkStart[c + 1] += m_anLiveChunkStart[c];
+    }
     m_anMeshVertex = Platform::aFreshVector<uint32_t>(anChunkStart[nChunks]);
     m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(anChunkStart[nChunks]);
     // A corner on a merged-away vertex takes its representative's position in the mesh's
@@ -253,6 +248,7 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
                                     bMeshNormals.store(true, std::memory_order_relaxed);
                             });
     m_bOwnNormals = !bMeshNormals.load();
+    return true;
 }
 
 void CMeshIOData::CDecimator::BuildEdgeMap()
@@ -262,14 +258,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // fills its part from where the chunks before it end.
     const size_t nTriangles = aTriangles.size();
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
-    const std::vector<uint32_t> anChunkStart = anChunkStarts(nTriangles, nChunks,
-                                                             [&](size_t nBegin, size_t nEnd)
-                                                             {
-                                                                 uint32_t n = 0;
-                                                                 for (size_t t = nBegin; t < nEnd; ++t)
-                                                                     n += aTriangles[t].nKey != nDeletedTag;
-                                                                 return n;
-                                                             });
+    const std::vector<uint32_t> anChunkStart = std::move(m_anLiveChunkStart);
     const size_t nLive = anChunkStart[nChunks];
     const size_t nVertices = m_avecPositions.size();
     m_aFaces = aFreshTable<SFace>(nLive);

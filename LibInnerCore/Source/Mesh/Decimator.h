@@ -226,7 +226,8 @@ private:
     // Numbers the vertices the live triangles use in the order of first use: the walks and
     // the tables below go by these numbers, so that they stay dense where a weld left
     // merged-away vertices between the used ones.
-    void NumberUsedVertices();
+    // False when a corner names no vertex (reported).
+    bool bNumberUsedVertices();
     // Our triangles, their normals and plane quadrics, each vertex's first outgoing half-edge,
     // and the twins: the half-edges sorted by the vertex pair they join, side by side.
     void BuildEdgeMap();
@@ -279,9 +280,8 @@ private:
     // sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
 
-    // What the map and the walks rely on beyond the edge pairing: corners that name
-    // vertices, and every vertex's outgoing half-edges forming one fan.
-    bool bHasValidCorners() const;
+    // Whether the half-edges and the vertices fit their numbers (else reported).
+    bool bFitsTheNumbers() const;
 
     // From an outgoing half-edge of a vertex to the next one around it.
     uint32_t nRotate(uint32_t nEdge) const { return nNext(nTwin(nEdge)); }
@@ -376,6 +376,8 @@ private:
     // area-weighted plane quadric (zero where it has no area), in storage of its own, made by
     // the pass that works them out instead of cleared on one thread first.
     std::vector<uint32_t> m_anFirstCorner;
+    // Where each chunk of the mesh's triangles starts in ours.
+    std::vector<uint32_t> m_anLiveChunkStart;
     std::vector<uint32_t> m_anFirstOut;
     std::unique_ptr<std::byte[]> m_abFaceQuadrics;
     const SQuadric& oFaceQuadric(uint32_t f) const
