@@ -225,8 +225,8 @@ private:
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
     // the tables below go by these numbers, so that they stay dense where a weld left
-    // merged-away vertices between the used ones.
-    // False when a corner names no vertex (reported).
+    // merged-away vertices between the used ones. False when a corner names no vertex
+    // (reported).
     bool bNumberUsedVertices();
     // Our triangles, their normals and plane quadrics, each vertex's first outgoing half-edge,
     // and the twins: the half-edges sorted by the vertex pair they join, side by side.
@@ -376,14 +376,14 @@ private:
     // area-weighted plane quadric (zero where it has no area), in storage of its own, made by
     // the pass that works them out instead of cleared on one thread first.
     std::vector<uint32_t> m_anFirstCorner;
-    // Where each chunk of the mesh's triangles starts in ours.
-    std::vector<uint32_t> m_anLiveChunkStart;
     std::vector<uint32_t> m_anFirstOut;
     std::unique_ptr<std::byte[]> m_abFaceQuadrics;
     const SQuadric& oFaceQuadric(uint32_t f) const
     {
         return *std::launder(reinterpret_cast<const SQuadric*>(m_abFaceQuadrics.get() + f * sizeof(SQuadric)));
     }
+    // Where each chunk of the mesh's triangles starts in ours (the numbering's chunks).
+    std::vector<uint32_t> m_anLiveChunkStart;
     float fMaxErrorSq = 0;
     // Its square root, which every sphere around a triangle widens by.
     float m_fMaxError = 0;
