@@ -374,26 +374,50 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
         [&](size_t, size_t nBegin, size_t nEnd)
         {
             bool bChunkOpen = false, bChunkNonManifold = false;
+            // A bucket's half-edges by their lower vertex (counted and placed), then each
+            // vertex's handful in order by the higher one.
+            const uint32_t nGroups = 1u << nShift, nMask = nGroups - 1;
+            std::vector<uint32_t> anGroupEnd;
+            std::vector<SEdgeKey> aByLower;
             for (size_t b = nBegin; b < nEnd; ++b)
             {
-                SEdgeKey* const pBegin = aKeys.get() + anBucketStart[b];
-                SEdgeKey* const pEnd = aKeys.get() + anBucketStart[b + 1];
-                std::sort(pBegin, pEnd, [](const SEdgeKey& x, const SEdgeKey& y) { return x.nPair < y.nPair; });
-                for (SEdgeKey* p = pBegin; p < pEnd;)
+                const SEdgeKey* const pBegin = aKeys.get() + anBucketStart[b];
+                const SEdgeKey* const pEnd = aKeys.get() + anBucketStart[b + 1];
+                anGroupEnd.assign(nGroups + 1, 0);
+                for (const SEdgeKey* p = pBegin; p < pEnd; ++p)
+                    ++anGroupEnd[(uint32_t(p->nPair >> 32) & nMask) + 1];
+                for (uint32_t g = 0; g < nGroups; ++g)
+                    anGroupEnd[g + 1] += anGroupEnd[g];
+                aByLower.resize(size_t(pEnd - pBegin));
+                for (const SEdgeKey* p = pBegin; p < pEnd; ++p)
+                    aByLower[anGroupEnd[uint32_t(p->nPair >> 32) & nMask]++] = *p;
+                for (uint32_t g = 0, nFrom = 0; g < nGroups; nFrom = anGroupEnd[g++])
                 {
-                    SEdgeKey* q = p + 1;
-                    while (q < pEnd && q->nPair == p->nPair)
-                        ++q;
-                    if (q - p == 2 && p[0].bFromLower != p[1].bFromLower)
-                    {
-                        nTwin(p[0].h) = p[1].h;
-                        nTwin(p[1].h) = p[0].h;
-                    }
-                    else if (q - p == 1)
-                        bChunkOpen = true;
+                    SEdgeKey* const pFrom = aByLower.data() + nFrom;
+                    SEdgeKey* const pTo = aByLower.data() + anGroupEnd[g];
+                    if (pTo - pFrom > 32)
+                        std::sort(pFrom, pTo,
+                                  [](const SEdgeKey& x, const SEdgeKey& y) { return x.nPair < y.nPair; });
                     else
-                        bChunkNonManifold = true;
-                    p = q;
+                        for (SEdgeKey* p = pFrom + 1; p < pTo; ++p)
+                            for (SEdgeKey* q = p; q != pFrom && q->nPair < (q - 1)->nPair; --q)
+                                std::swap(*q, *(q - 1));
+                    for (SEdgeKey* p = pFrom; p < pTo;)
+                    {
+                        SEdgeKey* q = p + 1;
+                        while (q < pTo && q->nPair == p->nPair)
+                            ++q;
+                        if (q - p == 2 && p[0].bFromLower != p[1].bFromLower)
+                        {
+                            nTwin(p[0].h) = p[1].h;
+                            nTwin(p[1].h) = p[0].h;
+                        }
+                        else if (q - p == 1)
+                            bChunkOpen = true;
+                        else
+                            bChunkNonManifold = true;
+                        p = q;
+                    }
                 }
             }
             if (bChunkOpen)
