@@ -786,6 +786,10 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     };
     std::vector<SUpdate> aoUpdates;
     size_t nUpdates = 0;
+    // Where this grid's own table is behind by a few (only the survivors of the collapses
+    // tried in order, as a rule), it is brought up to date here first, and the pass below
+    // reads the regions from it.
+    bool bFromTable = true;
     for (int g = 0; g < 3; ++g)
     {
         std::vector<uint8_t>& anGrid = m_aanGridRegion[g];
@@ -794,13 +798,26 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
             anGrid = Platform::aFreshVector<uint8_t>(nVertices);
             aoUpdates.push_back({&anGrid, g, nullptr, nVertices});
             nUpdates += nVertices / 2;
+            bFromTable = false;
         }
         else if (!anGrid.empty())
         {
             const size_t nFrom = m_anLoggedUpTo[g];
-            aoUpdates.push_back({&anGrid, g, m_anMovedLog.data() + nFrom, m_anMovedLog.size() - nFrom});
-            aoUpdates.push_back({&anGrid, g, m_aanGridPending[g].data(), m_aanGridPending[g].size()});
-            nUpdates += m_anMovedLog.size() - nFrom + m_aanGridPending[g].size();
+            const SUpdate aoOwn[2] = {{&anGrid, g, m_anMovedLog.data() + nFrom, m_anMovedLog.size() - nFrom},
+                                      {&anGrid, g, m_aanGridPending[g].data(), m_aanGridPending[g].size()}};
+            const size_t nBehind = aoOwn[0].nCount + aoOwn[1].nCount;
+            if (g == nGrid && nBehind <= nUpdatesHere)
+            {
+                for (const SUpdate& o : aoOwn)
+                    for (size_t k = 0; k < o.nCount; ++k)
+                        anGrid[o.pnVertices[k]] = nRegionOf(g, o.pnVertices[k]);
+            }
+            else
+            {
+                aoUpdates.insert(aoUpdates.end(), std::begin(aoOwn), std::end(aoOwn));
+                nUpdates += nBehind;
+                bFromTable &= g != nGrid;
+            }
         }
         if (!anGrid.empty())
             m_anLoggedUpTo[g] = m_anMovedLog.size();
@@ -808,8 +825,8 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     // The half-edges by the region of the vertex they start at, each region's in cost order:
     // each chunk counts its own and places them after one another by region within its own
     // part, so that a region's half-edges are its parts of the chunks in order, the order of
-    // one pass. The regions come from the positions rather than the table, which the same
-    // pass brings up to date.
+    // one pass. Where this grid's table is brought up to date by the same pass, the regions
+    // come from the positions instead.
     constexpr uint32_t nRegions = nRegionsPerAxis * nRegionsPerAxis * nRegionsPerAxis;
     const size_t nEdges = anEdges.size();
     const size_t nChunks = MeshSteps::nChunkCount(16 * nEdges + 64 * nUpdates);
@@ -818,6 +835,7 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     std::vector<uint32_t> anChunkCount(nChunks * nStride, 0), anChunkAt(nChunks * nStride);
     m_anEdgeRegion.resize(nEdges);
     m_anByRegion.resize(nEdges);
+    const uint8_t* const pnOwnGrid = m_aanGridRegion[nGrid].data();
     std::vector<uint32_t>& anByRegion = m_anByRegion;
     MeshSteps::ForEachChunk(
         nEdges, nChunks,
@@ -841,7 +859,8 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
             {
                 if (i + 8 < nEnd)
                     __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 8])]);
-                const uint8_t r = nRegionOf(nGrid, nVertex(anEdges[i]));
+                const uint32_t v = nVertex(anEdges[i]);
+                const uint8_t r = bFromTable ? pnOwnGrid[v] : nRegionOf(nGrid, v);
                 m_anEdgeRegion[i] = r;
                 ++pnCount[r];
             }

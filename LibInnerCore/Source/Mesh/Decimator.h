@@ -427,6 +427,9 @@ private:
     // The survivors of a grid's last phase, not yet in its own table (the other grids' took
     // them as the phase's regions ended).
     std::vector<uint32_t> m_aanGridPending[3];
+    // Up to this many survivors a phase's own table takes on the calling thread before the
+    // phase's first pass, which then reads it.
+    static constexpr size_t nUpdatesHere = 4096;
     // Logs the survivors of o's collapses (o.anMoved) and empties that list.
     void LogMoved(SScratch& o);
     // Per vertex (ours): it left its input position.
