@@ -301,6 +301,38 @@ uint64_t* pnPackedKeys()
 
 template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes, bool bIntoScratch);
 
+// LSD passes over (word << 32 | place) items, each pass's digit counts given (turned into
+// places here): the first pass makes the items from fnWord(i) for the places [0, m), the
+// others move them. The passes alternate between the two item rooms, the last one writing
+// anUpper.
+template <class TItem, class FWord>
+void ItemPasses(size_t m, int nPasses, const int* anShift, uint32_t* const* apPlace, uint32_t nDigitMask,
+                TItem* anLower, TItem* anUpper, const FWord& fnWord)
+{
+    TItem* pTo = nPasses % 2 ? anUpper : anLower;
+    TItem* pFrom = nullptr;
+    for (int p = 0; p < nPasses; ++p)
+    {
+        const int nShift = anShift[p];
+        uint32_t* const anPlace = apPlace[p];
+        uint32_t nStart = 0;
+        for (size_t v = 0; v <= nDigitMask; ++v)
+            nStart += std::exchange(anPlace[v], nStart);
+        if (p == 0)
+            for (size_t i = 0; i < m; ++i)
+            {
+                const uint32_t nWord = fnWord(i);
+                pTo[anPlace[(nWord >> nShift) & nDigitMask]++] = uint64_t(nWord) << 32 | i;
+            }
+        else
+            for (size_t i = 0; i < m; ++i)
+                pTo[anPlace[(pFrom[i] >> (32 + nShift)) & nDigitMask]++] = pFrom[i];
+        pFrom = pTo;
+        pTo = pTo == anLower ? anUpper : anLower;
+    }
+}
+
+
 // Whether SortBucketByWord serves records of type R: two items fit a record's room.
 template <class R> constexpr bool bSortsByWord = sizeof(R) >= 2 * sizeof(uint64_t);
 
@@ -338,28 +370,11 @@ void SortBucketByWord(R* aRecords, R* aScratch, size_t m, int nTop, uint32_t nDi
     TItem* const anUpper =
         reinterpret_cast<TItem*>(reinterpret_cast<std::byte*>(aScratch) + (sizeof(R) - sizeof(uint64_t)) * m);
     TItem* const anLower = anUpper - m;
-    // The last pass goes into the upper items.
-    TItem* pTo = nPasses % 2 ? anUpper : anLower;
-    TItem* pFrom = nullptr;
+    uint32_t* apPlace[4];
     for (int p = 0; p < nPasses; ++p)
-    {
-        const int nShift = anShift[p];
-        uint32_t* const anPlace = aanCount[p];
-        uint32_t nStart = 0;
-        for (size_t v = 0; v <= nDigitMask; ++v)
-            nStart += std::exchange(anPlace[v], nStart);
-        if (p == 0)
-            for (size_t i = 0; i < m; ++i)
-            {
-                const uint32_t nWord = nKeyWord(aRecords[i], w);
-                pTo[anPlace[(nWord >> nShift) & nDigitMask]++] = uint64_t(nWord) << 32 | i;
-            }
-        else
-            for (size_t i = 0; i < m; ++i)
-                pTo[anPlace[(pFrom[i] >> (32 + nShift)) & nDigitMask]++] = pFrom[i];
-        pFrom = pTo;
-        pTo = pTo == anLower ? anUpper : anLower;
-    }
+        apPlace[p] = aanCount[p];
+    ItemPasses(m, nPasses, anShift, apPlace, nDigitMask, anLower, anUpper,
+               [&](size_t i) { return nKeyWord(aRecords[i], w); });
     constexpr size_t nAhead = 16;
     for (size_t k = 0; k < m; ++k)
     {
@@ -753,27 +768,15 @@ SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionR
     using TItem = uint64_t __attribute__((may_alias));
     TItem* const anLower = reinterpret_cast<TItem*>(aScratch);
     TItem* const anUpper = anLower + n;
-    TItem* pTo = nPasses % 2 ? anUpper : anLower;
-    TItem* pFrom = nullptr;
+    int anPassShift[nDigits];
+    uint32_t* apPlace[nDigits];
     for (int p = 0; p < nPasses; ++p)
     {
-        const int nShift = anShift[anPass[p]];
-        uint32_t* const anPlace = aanCount[anPass[p]].data();
-        uint32_t nStart = 0;
-        for (uint32_t& nCount : aanCount[anPass[p]])
-            nStart += std::exchange(nCount, nStart);
-        if (p == 0)
-            for (size_t i = 0; i < n; ++i)
-            {
-                const uint32_t z = aRecords[i].anKey[2];
-                pTo[anPlace[(z >> nShift) & nDigitMask]++] = uint64_t(z) << 32 | i;
-            }
-        else
-            for (size_t i = 0; i < n; ++i)
-                pTo[anPlace[(pFrom[i] >> (32 + nShift)) & nDigitMask]++] = pFrom[i];
-        pFrom = pTo;
-        pTo = pTo == anLower ? anUpper : anLower;
+        anPassShift[p] = anShift[anPass[p]];
+        apPlace[p] = aanCount[anPass[p]].data();
     }
+    ItemPasses(n, nPasses, anPassShift, apPlace, nDigitMask, anLower, anUpper,
+               [&](size_t i) { return aRecords[i].anKey[2]; });
     // The records in the items' order, fetched some way ahead. Each run of one height goes in
     // the order of (y, x) as it ends: a short one at once, by insertion, while it is in the
     // cache; a longer one afterwards by passes over its (y, x) digits, through the records'
