@@ -301,16 +301,20 @@ uint64_t* pnPackedKeys()
 
 template <class R> void SortBucket(R* aRecords, R* aScratch, size_t m, int nBytes, bool bIntoScratch);
 
+// A sort item in a record's room: it may alias the records, and lies 4-aligned where a
+// record's size leaves it so. (A template parameter would lose these attributes.)
+using TSortItem = uint64_t __attribute__((may_alias, aligned(4)));
+
 // LSD passes over (word << 32 | place) items, each pass's digit counts given (turned into
 // places here): the first pass makes the items from fnWord(i) for the places [0, m), the
 // others move them. The passes alternate between the two item rooms, the last one writing
 // anUpper.
-template <class TItem, class FWord>
+template <class FWord>
 void ItemPasses(size_t m, int nPasses, const int* anShift, uint32_t* const* apPlace, uint32_t nDigitMask,
-                TItem* anLower, TItem* anUpper, const FWord& fnWord)
+                TSortItem* anLower, TSortItem* anUpper, const FWord& fnWord)
 {
-    TItem* pTo = nPasses % 2 ? anUpper : anLower;
-    TItem* pFrom = nullptr;
+    TSortItem* pTo = nPasses % 2 ? anUpper : anLower;
+    TSortItem* pFrom = nullptr;
     for (int p = 0; p < nPasses; ++p)
     {
         const int nShift = anShift[p];
@@ -366,7 +370,7 @@ void SortBucketByWord(R* aRecords, R* aScratch, size_t m, int nTop, uint32_t nDi
         for (int p = 0; p < nPasses; ++p)
             ++aanCount[p][(nWord >> anShift[p]) & nDigitMask];
     }
-    using TItem = uint64_t __attribute__((may_alias, aligned(4)));
+    using TItem = TSortItem;
     TItem* const anUpper =
         reinterpret_cast<TItem*>(reinterpret_cast<std::byte*>(aScratch) + (sizeof(R) - sizeof(uint64_t)) * m);
     TItem* const anLower = anUpper - m;
@@ -765,7 +769,7 @@ SPositionRecord* pSortPositionRecordsAlone(SPositionRecord* aRecords, SPositionR
     }
     // The passes move (z << 32 | number) items between the two halves of the scratch, the last
     // one into the upper half: the gather below then writes record k over items it has read.
-    using TItem = uint64_t __attribute__((may_alias));
+    using TItem = TSortItem;
     TItem* const anLower = reinterpret_cast<TItem*>(aScratch);
     TItem* const anUpper = anLower + n;
     int anPassShift[nDigits];
