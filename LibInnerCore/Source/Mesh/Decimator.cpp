@@ -1238,34 +1238,24 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     // Both halves of edge e (twin t), or, where both end at one target, only the lower one:
     // its entry alone is ever claimed (for a far side, a later change of its cost before the
     // claims lists the edge again itself).
-    const auto ListEdge = [&](uint32_t e, uint32_t t)
+    const auto ForListedHalves = [&](uint32_t e, uint32_t t, const auto& fnList)
     {
         if (pStates[nPlain(e)].bTwinAlike)
-            List(std::min(e, t));
+            fnList(std::min(e, t));
         else
         {
-            List(e);
-            List(t);
+            fnList(e);
+            fnList(t);
         }
     };
     // A far side whose entry waits in the heap (as most do) would not be claimed: its state
     // stays as it is until the claims unless a later collapse of the round makes it a spoke,
     // which lists it then.
-    const auto ListFarSide = [&](uint32_t e, uint32_t t)
+    const auto ListUnlessWaiting = [&](uint32_t e)
     {
-        const auto List1 = [&](uint32_t e1)
-        {
-            const SEdgeState& oState = pStates[nPlain(e1)];
-            if (oState.nQueuedCost != std::bit_cast<uint32_t>(oState.fCost))
-                List(e1);
-        };
-        if (pStates[nPlain(e)].bTwinAlike)
-            List1(std::min(e, t));
-        else
-        {
-            List1(e);
-            List1(t);
-        }
+        const SEdgeState& oState = pStates[nPlain(e)];
+        if (oState.nQueuedCost != std::bit_cast<uint32_t>(oState.fCost))
+            List(e);
     };
     // The walk of VisitAround, spelled out: the record's twins are read before the cost
     // update, which the compiler cannot see leaves them alone.
@@ -1278,8 +1268,8 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
         if (!(oFace.nFlags & nFaceDeleted))
         {
             UpdateCostAndTwin(g);
-            ListEdge(g, nTwinG);
-            ListFarSide(g - j + k, nTwinFar);
+            ForListedHalves(g, nTwinG, List);
+            ForListedHalves(g - j + k, nTwinFar, ListUnlessWaiting);
         }
         g = nNext(nTwinG);
         if (g == nEdge)
