@@ -301,3 +301,45 @@ TEST(DecimationOutput, WideFansAsRecorded)
         EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
     }
 }
+
+// Today's output on flat faces, where a collapse's target depends on which end goes (the
+// quadrics there have no single minimum) and the collapses of a round often pair the edges at
+// their neighbours anew before the round's costs are solved: boxes of 48 x 48 squares a face,
+// one squashed along y, one with a face bulged.
+TEST(DecimationOutput, FlatFacesAsRecorded)
+{
+    constexpr int n = 48;
+    const auto vecPlain = [](int i, int j, int k) { return TY3Vector<float>(float(i), float(j), 0.7f * float(k)); };
+    const auto vecSquashed = [](int i, int j, int k)
+    { return TY3Vector<float>(float(i), 0.5f * float(j), 0.7f * float(k)); };
+    const auto vecBulged = [](int i, int j, int k)
+    {
+        const float fBulge = k == n ? float(i * (n - i) + j * (n - j)) / (2.5f * float(n)) : 0.0f;
+        return TY3Vector<float>(float(i), float(j), 0.7f * float(k) + fBulge);
+    };
+    const CMeshIOData oBox = MeshTest::oCubeGridSurface(n, vecPlain);
+    const CMeshIOData oSquashed = MeshTest::oCubeGridSurface(n, vecSquashed);
+    const CMeshIOData oBulged = MeshTest::oCubeGridSurface(n, vecBulged);
+    const Kv::CVoxelSize oUnitVoxel(1.0f);
+    struct SRecorded
+    {
+        const char* szCase;
+        const CMeshIOData* poSource;
+        float fMaxError;
+        bool bKeepFeatures;
+        float fKeepRatio;
+        uint64_t nDigest;
+    };
+    const SRecorded aCases[] = {
+        {"box, a half", &oBox, 0.5f, false, 0.5f, 0x4e00f4705695e9d2ull},
+        {"squashed box, no target", &oSquashed, 0.5f, false, 0.0f, 0xbe8858a457e0863full},
+        {"bulged box, a tenth, features kept", &oBulged, 2.0f, true, 0.1f, 0x3239dc99e117c73dull},
+    };
+    for (const SRecorded& oCase : aCases)
+    {
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = *oCase.poSource;
+        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, oCase.fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
+    }
+}
