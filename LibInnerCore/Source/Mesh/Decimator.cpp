@@ -240,7 +240,8 @@ bool CMeshIOData::CDecimator::bNumberUsedVertices()
                                                        m_anMeshVertex[n] = nCorner;
                                                        const CVertex& o = aVertices[nCorner];
                                                        m_avecPositions[n] = o.vecPosition;
-                                                       bMerged |= o.nTag == nDeletedTag && o.nRep != nCorner &&
+                                                       bMerged |= o.nTag == nDeletedTag &&
+                                                                  o.nRep != nCorner &&
                                                                   o.nRep < aVertices.size();
                                                        ++n;
                                                    });
@@ -319,7 +320,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                     const float fOffset = -vecUnit.rDot(p0);
                     const double w = fLength / 2.0f;
                     const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z, d = fOffset;
-                    const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c, c * c, a * d, b * d, c * d, d * d};
+                    const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
+                                                c * c, a * d, b * d, c * d, d * d};
                     SQuadric oQuadric;
                     for (int k = 0; k < 10; ++k)
                         oQuadric.ad[k] = w * adTerms[k];
@@ -360,8 +362,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                         const uint32_t a = m_aFaces[f].anVertex[j];
                                         const uint32_t b = m_aFaces[f].anVertex[j == 2 ? 0 : j + 1];
                                         const uint32_t nLow = std::min(a, b);
-                                        aKeys[pnAt[nLow >> nShift]++] =
-                                            SEdgeKey{uint64_t(nLow) << 32 | std::max(a, b), 4 * f + j, a == nLow};
+                                        aKeys[pnAt[nLow >> nShift]++] = SEdgeKey{
+                                            uint64_t(nLow) << 32 | std::max(a, b), 4 * f + j, a == nLow};
                                     }
                             });
     // Each bucket in order of the pairs: the half-edges between two vertices lie side by side.
@@ -669,11 +671,13 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     // a miss each), and only the claimed keys go into the heap on this thread. The heap's
     // order does not depend on the order of pushes. First the pending costs are solved, all
     // of them before any claim reads a state.
-    // A spoke whose triangle a later collapse of the round removed keeps its NaN. Solves
-    // may list more half-edges: the lists are walked by place.
+    // A spoke whose triangle a later collapse of the round removed keeps its NaN, which tells
+    // it from the state alone (a cost solved is never NaN). Solves may list more half-edges:
+    // the lists are walked by place.
     const auto SolveAt = [&]<bool bShared>(SScratch& o, size_t i)
     {
-        if (const uint32_t e = o.anPush[i]; m_aEdgeStates[nPlain(e)].bPending && !bDeleted(e))
+        const uint32_t e = o.anPush[i];
+        if (const SEdgeState& oState = m_aEdgeStates[nPlain(e)]; oState.bPending && !std::isnan(oState.fCost))
             SolvePending<bShared>(e, o.anPush);
     };
     const auto SolveList = [&](SScratch& o)
@@ -715,7 +719,8 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         return;
     }
     // Many: each list's keys sorted beside its claims, and pushed in bulk.
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()), [&](uint32_t i) { SolveList(*apLists[i]); });
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
+                 [&](uint32_t i) { SolveList(*apLists[i]); });
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
                  [&](uint32_t i)
                  {

@@ -389,7 +389,8 @@ private:
     std::unique_ptr<std::byte[]> m_abFaceQuadrics;
     const SQuadric& oFaceQuadric(uint32_t f) const
     {
-        return *std::launder(reinterpret_cast<const SQuadric*>(m_abFaceQuadrics.get() + f * sizeof(SQuadric)));
+        return *std::launder(
+            reinterpret_cast<const SQuadric*>(m_abFaceQuadrics.get() + f * sizeof(SQuadric)));
     }
     // Where each chunk of the mesh's triangles starts in ours (the numbering's chunks).
     std::vector<uint32_t> m_anLiveChunkStart;

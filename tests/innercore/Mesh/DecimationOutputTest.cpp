@@ -309,7 +309,8 @@ TEST(DecimationOutput, WideFansAsRecorded)
 TEST(DecimationOutput, FlatFacesAsRecorded)
 {
     constexpr int n = 48;
-    const auto vecPlain = [](int i, int j, int k) { return TY3Vector<float>(float(i), float(j), 0.7f * float(k)); };
+    const auto vecPlain = [](int i, int j, int k)
+    { return TY3Vector<float>(float(i), float(j), 0.7f * float(k)); };
     const auto vecSquashed = [](int i, int j, int k)
     { return TY3Vector<float>(float(i), 0.5f * float(j), 0.7f * float(k)); };
     const auto vecBulged = [](int i, int j, int k)
