@@ -309,13 +309,13 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     if (oProgress.bAbort())
         return true;
 
-    // The runs walked in order: each head goes straight to the vertices as the walk meets it
-    // (their room is reserved for every position), and every position takes the new place of
-    // its head, fetched some way ahead.
+    // The runs walked in order, by bWalkWeldRuns' rule in one loop (on one thread the
+    // stretches it starts at change no head): every position takes the new place of its head,
+    // fetched some way ahead, and the heads go to the vertices a block at a time (their room
+    // is reserved), each made once in a block of the stack.
     oProgress.BeginStep(3);
     ReserveFresh(aVertices, nPositions);
     uint32_t* const anHeadOf = anFirst;
-    size_t nRunMerged = 0;
     // Position k from its key, the three words at once (as vecPositionOf): a word with its
     // sign bit set (a positive float) loses that bit, any other is inverted.
     const auto vecPositionAt = [&](size_t k) __attribute__((always_inline))
@@ -327,26 +327,45 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         return TY3Vector<float>{_mm_cvtss_f32(vf), _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 1)),
                                 _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 2))};
     };
-    if (!bWalkWeldRuns(
-            oProgress, nPositions, fTolSquared, vecPositionAt,
-            [&](size_t k, size_t nHead)
+    const auto bWalk = [&](auto oReports) __attribute__((flatten))
+    {
+        constexpr size_t nHeadBlock = 64;
+        CVertex aoHeads[nHeadBlock];
+        size_t nInBlock = 0;
+        uint32_t nHeadCount = 0;
+        TY3Vector<float> vecHead;
+        for (size_t k = 0; k < nPositions; ++k)
+        {
+            if constexpr (decltype(oReports)::value)
+                if (oProgress.bAbortAt(k, nPositions))
+                    return false;
+            if (k + nFetchAhead < nPositions)
+                __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
+            const TY3Vector<float> vecHere = vecPositionAt(k);
+            uint32_t& nPlace = anHeadOf[aRecords[k].nIndex];
+            if (k == 0 || fDistanceSquared(vecHere, vecHead) > fTolSquared)
             {
-                if (k + nFetchAhead < nPositions)
-                    __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
-                uint32_t& nPlace = anHeadOf[aRecords[k].nIndex];
-                if (nHead == k)
+                vecHead = vecHere;
+                // Read from the facets only where the key cannot tell which zero it stands
+                // for (as oHeadVertex).
+                constexpr uint32_t nZero = nOrderedBitsOf(0);
+                const uint32_t* const anKey = aRecords[k].anKey;
+                aoHeads[nInBlock++] = anKey[0] == nZero || anKey[1] == nZero || anKey[2] == nZero
+                                          ? oVertices.oVertex(nPlace)
+                                          : CVertex(vecHere, nPlace);
+                if (nInBlock == nHeadBlock)
                 {
-                    // Read from the facets only where the key cannot tell which zero it
-                    // stands for (as oHeadVertex).
-                    constexpr uint32_t nZero = nOrderedBitsOf(0);
-                    const uint32_t* const anKey = aRecords[k].anKey;
-                    aVertices.push_back(anKey[0] == nZero || anKey[1] == nZero || anKey[2] == nZero
-                                            ? oVertices.oVertex(nPlace)
-                                            : CVertex(vecPositionAt(k), nPlace));
+                    aVertices.insert(aVertices.end(), aoHeads, aoHeads + nInBlock);
+                    nInBlock = 0;
                 }
-                nPlace = uint32_t(aVertices.size() - 1);
-            },
-            nRunMerged))
+                ++nHeadCount;
+            }
+            nPlace = nHeadCount - 1;
+        }
+        aVertices.insert(aVertices.end(), aoHeads, aoHeads + nInBlock);
+        return true;
+    };
+    if (!(oProgress.bReports() ? bWalk(std::true_type{}) : bWalk(std::false_type{})))
         return true;
     oProgress.BeginStep(4);
     const uint32_t nHeads = uint32_t(aVertices.size());
@@ -367,11 +386,20 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     const CVertex* const pHeadVertices = aVertices.data();
     static_assert(sizeof(CVertex) % sizeof(float) == 0 && offsetof(CVertex, vecPosition) == 0,
                   "a vertex starts with its coordinates, a whole number of floats apart");
+    static_assert(sizeof(CTriangle) == 40 && offsetof(CTriangle, anSlots) == 12 &&
+                      offsetof(CTriangle, vecNormal) == 24 && offsetof(CTriangle, nKey) == 36 &&
+                      std::is_trivially_copyable_v<CTriangle>,
+                  "a triangle is its corners, slots, normal and key, stored as they lie");
     const auto nMakeAll = [&](auto oFetch) __attribute__((flatten))
     {
         constexpr size_t nBlock = 64;
-        uint32_t aanCorners[2][3 * nBlock];
-        float afNormals[3 * nBlock];
+        // Room for a word behind each block's corners and normals, which the stores of the
+        // last triangle read and leave unused.
+        uint32_t aanCorners[2][3 * nBlock + 1] = {};
+        float afNormals[3 * nBlock + 1] = {};
+        // Each block's triangles made here and appended in one copy: an append of made
+        // elements costs a call and a count per triangle.
+        CTriangle aoMade[nBlock];
         const auto TakeCorners = [&](size_t tBlock) __attribute__((always_inline))
         {
             uint32_t* const an = aanCorners[(tBlock / nBlock) % 2];
@@ -396,20 +424,33 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             const size_t nInBlock = std::min(nBlock, nFacets - tBlock);
             YSimd::PreciseNormals(afNormals, &pHeadVertices->vecPosition.x, sizeof(CVertex) / sizeof(float), an,
                                   uint32_t(nInBlock));
-            AppendMade(aTriangles, nInBlock,
-                       [&](size_t b)
-                       {
-                           const uint32_t* const anHere = an + 3 * b;
-                           CTriangle o(anHere[0], anHere[1], anHere[2], uint32_t(tBlock + b));
-                           if (anHere[0] == anHere[1] || anHere[1] == anHere[2] || anHere[0] == anHere[2])
-                           {
-                               o.nKey = CMeshIOData::nDeletedTag;
-                               ++nDeletedHere;
-                           }
-                           else
-                               o.vecNormal = {afNormals[3 * b], afNormals[3 * b + 1], afNormals[3 * b + 2]};
-                           return o;
-                       });
+            // A triangle in three stores: corners and the first slot, the other slots and the
+            // normal's x and y, then z and the key (as the constructor sets them). Triangles
+            // whose corners meet are rare: they take the branch.
+            const __m128i vUnset = _mm_set1_epi32(int(CMeshIOData::nDeletedTag));
+            const __m128i vCornerLanes = _mm_set_epi32(0, -1, -1, -1);
+            for (size_t b = 0; b < nInBlock; ++b)
+            {
+                const __m128i vCorners = _mm_loadu_si128(reinterpret_cast<const __m128i*>(an + 3 * b));
+                const __m128i vTurned = _mm_shuffle_epi32(vCorners, _MM_SHUFFLE(3, 0, 2, 1));
+                std::byte* const pb = reinterpret_cast<std::byte*>(&aoMade[b]);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pb),
+                                 _mm_or_si128(_mm_and_si128(vCorners, vCornerLanes),
+                                              _mm_andnot_si128(vCornerLanes, vUnset)));
+                if ((_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(vCorners, vTurned))) & 7) != 0)
+                {
+                    aoMade[b] = CTriangle(an[3 * b], an[3 * b + 1], an[3 * b + 2], CMeshIOData::nDeletedTag);
+                    ++nDeletedHere;
+                    continue;
+                }
+                const __m128 vNormal = _mm_loadu_ps(afNormals + 3 * b);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pb + 16),
+                                 _mm_unpacklo_epi64(vUnset, _mm_castps_si128(vNormal)));
+                const __m128i vTail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_movehl_ps(vNormal, vNormal)),
+                                                         _mm_cvtsi32_si128(int(tBlock + b)));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(pb + 32), vTail);
+            }
+            aTriangles.insert(aTriangles.end(), aoMade, aoMade + nInBlock);
         }
         return nDeletedHere;
     };

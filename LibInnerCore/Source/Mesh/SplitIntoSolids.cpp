@@ -177,6 +177,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
 
     oProgress.BeginStep(1);
     std::atomic<bool> bCornersOk{true};
+    // The deleted triangles the joins met alone on a pool worker (none: every key is set
+    // below without a test).
+    size_t nDeletedAlone = 0;
     const auto JoinChunk = [&](auto oShared, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
         // Corners lie anywhere in the vertex order: the parent entries of a triangle some way
@@ -199,7 +202,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                         1);
             const CTriangle& o = aTriangles[t];
             if (o.nKey == nDeletedTag)
+            {
+                if constexpr (!decltype(oShared)::value)
+                    ++nDeletedAlone;
                 continue;
+            }
             if (std::max({o.anVertices[0], o.anVertices[1], o.anVertices[2]}) >= n)
             {
                 bCornersOk.store(false, std::memory_order_relaxed);
@@ -398,6 +405,20 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 constexpr size_t nAhead = 16;
                 uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nPlaceStride : nullptr;
                 bool bAscending = true;
+                if (bOneSolid && !bKeysBeside && bInline && nDeletedAlone == 0)
+                {
+                    // Alone, and the joins met no deleted triangle: every key becomes 0, and
+                    // the keys ascend.
+                    for (size_t t = nBegin; t < nEnd; ++t)
+                    {
+                        if (fnStop(t))
+                            return;
+                        aTriangles[t].nKey = 0;
+                    }
+                    if (pnCount)
+                        pnCount[0] += uint32_t(nEnd - nBegin);
+                    return;
+                }
                 if (bOneSolid && !bKeysBeside)
                 {
                     // Every live triangle's key becomes 0: the keys ascend unless a live one
