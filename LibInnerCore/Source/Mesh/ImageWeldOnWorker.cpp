@@ -66,8 +66,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
     // A slot holds a position's key and number plus one (0: empty), so that a probe reads
     // one place, fetched ahead. A closed mesh has about one position per six corners: the
-    // first table has room for one per five, at most two thirds full, and doubles whenever
-    // the positions reach its room.
+    // first table is the smallest whose room, two thirds of its slots, holds that many, and
+    // it doubles whenever the positions reach its room. (Sized for one per five, the table
+    // of a large mesh came out twice as large, and its clearing and pages cost more than
+    // the longer probes of a fuller one.)
     struct alignas(16) SSlot
     {
         uint32_t anKey[3];
@@ -87,11 +89,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     };
     const auto MakeTable = [&](size_t nRoomFor)
     {
-        nRoom = nRoomFor;
         nBits = 4;
-        while ((size_t(1) << nBits) < nRoom + nRoom / 2)
+        while ((size_t(1) << nBits) / 3 * 2 < nRoomFor)
             ++nBits;
         nMask = (size_t(1) << nBits) - 1;
+        nRoom = (size_t(1) << nBits) / 3 * 2;
         aoTable = reinterpret_cast<SSlot*>(pTake(sizeof(SSlot) * (nMask + 1)));
         std::fill_n(aoTable, nMask + 1, SSlot{{0, 0, 0}, 0});
         SPositionRecord* const aOldRecords = aRecords;
@@ -115,7 +117,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             aoTable[s] = o;
         }
     };
-    MakeTable(std::max<size_t>(n / 5, 16));
+    MakeTable(n / 6 + 16);
 
     // The recently seen positions and the misses that put them there: the corners of
     // neighbouring triangles, which share positions, lie close together in a file, so that
