@@ -196,10 +196,13 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             // A fetch never faults: a corner out of range (refused below) needs no test here,
             // and its address is formed as a number.
             if (bFetch && t + nAhead < nEnd)
-                for (uint32_t c : aTriangles[t + nAhead].anVertices)
-                    __builtin_prefetch(
-                        reinterpret_cast<const void*>(uintptr_t(anParent) + uintptr_t(c) * sizeof(uint32_t)),
-                        1);
+            {
+                const uint32_t* const anAhead = aTriangles[t + nAhead].anVertices;
+                const uintptr_t nParents = reinterpret_cast<uintptr_t>(anParent);
+                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[0]) * 4), 1);
+                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[1]) * 4), 1);
+                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[2]) * 4), 1);
+            }
             const CTriangle& o = aTriangles[t];
             if (o.nKey == nDeletedTag)
             {
@@ -453,9 +456,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 {
                     if (fnStop(t))
                         return;
+                    // A fetch never faults: its address is formed as a number, with no bound.
                     if (!bOneSolid && t + nAhead < nEnd)
-                        __builtin_prefetch(
-                            &anParent[std::min<size_t>(aTriangles[t + nAhead].anVertices[0], n - 1)]);
+                        __builtin_prefetch(reinterpret_cast<const void*>(
+                            reinterpret_cast<uintptr_t>(anParent) +
+                            uintptr_t(aTriangles[t + nAhead].anVertices[0]) * sizeof(uint32_t)));
                     uint32_t nKey = aTriangles[t].nKey;
                     if (nKey != nDeletedTag)
                         nKey = bOneSolid ? 0 : aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;

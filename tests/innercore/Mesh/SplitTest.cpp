@@ -227,22 +227,24 @@ size_t nDifferencesFrom(const CMeshIOData& o, const CMeshIOData& oExpected)
 // plain reference: few pieces (the solids are counted per chunk), tens of thousands
 // (counted in one go) and one; every attribute array filled or the triangles alone (which
 // are keyed in a pass of their own when they form one solid); on the calling thread and
-// inside a pool task, where the chunks run in order on one thread.
+// inside a pool task, where the chunks run in order on one thread; one piece alone in a
+// pool task also with no triangle deleted (whose keys are then set without a test).
 TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
 {
     struct SCase
     {
         uint32_t nVertices, nGroups, nTriangles;
         bool bAttributes, bOnWorker;
+        bool bNoneDeleted = false;
     };
     for (const SCase& oCase :
          {SCase{60000, 7, 100000, true, false}, SCase{150000, 50000, 100000, true, false},
           SCase{60000, 7, 100000, true, true}, SCase{150000, 50000, 100000, false, true},
           SCase{60000, 1, 100000, false, false}, SCase{60000, 1, 100000, false, true},
-          SCase{60000, 1, 100000, true, true}})
+          SCase{60000, 1, 100000, true, true}, SCase{60000, 1, 100000, false, true, true}})
     {
         SCOPED_TRACE(std::to_string(oCase.nGroups) + (oCase.bAttributes ? " with attributes" : " alone") +
-                     (oCase.bOnWorker ? " on a worker" : ""));
+                     (oCase.bOnWorker ? " on a worker" : "") + (oCase.bNoneDeleted ? ", none deleted" : ""));
         std::mt19937 oRandom(oCase.nGroups);
         // A triangle's corners come from one group of vertices (v % groups); groups may
         // fall into several pieces, and some vertices stay unused.
@@ -259,7 +261,7 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
         CMeshIOData o = oSplitInput(oCase.nVertices, aCorners);
         if (oCase.bAttributes)
             FillEveryAttribute(o);
-        for (uint32_t t = 3; t < oCase.nTriangles; t += 11)
+        for (uint32_t t = 3; t < oCase.nTriangles && !oCase.bNoneDeleted; t += 11)
             o.SetTriangleKey(t, nSplitDeletedTag);
         CMeshIOData oExpected = o;
         SplitByReference(oExpected);
