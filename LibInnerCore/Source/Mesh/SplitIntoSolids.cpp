@@ -451,6 +451,33 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                         bSorted.store(false, std::memory_order_relaxed);
                     return;
                 }
+                if (bInline && aKeyedCopy && pnCount)
+                {
+                    // Alone, the triangles of several solids: each block copied while it is in
+                    // the cache and keyed in the copy. The copy goes back in any case, so the
+                    // order of the keys is not asked.
+                    constexpr size_t nBlock = 64;
+                    const uintptr_t nParents = reinterpret_cast<uintptr_t>(anParent);
+                    for (size_t tBlock = nBegin; tBlock < nEnd; tBlock = (tBlock / nBlock + 1) * nBlock)
+                    {
+                        const size_t tEnd = std::min(nEnd, (tBlock / nBlock + 1) * nBlock);
+                        std::memcpy(static_cast<void*>(aKeyedCopy + tBlock), &aTriangles[tBlock],
+                                    sizeof(CTriangle) * (tEnd - tBlock));
+                        for (size_t t = tBlock; t < tEnd; ++t)
+                        {
+                            if (fnStop(t))
+                                return;
+                            if (t + nAhead < nEnd)
+                                __builtin_prefetch(reinterpret_cast<const void*>(
+                                    nParents + uintptr_t(aTriangles[t + nAhead].anVertices[0]) * sizeof(uint32_t)));
+                            CTriangle& o = aKeyedCopy[t];
+                            if (o.nKey != nDeletedTag)
+                                o.nKey = aVertices[anParent[o.anVertices[0]]].nTag;
+                            ++pnCount[nKeyIndex(o.nKey)];
+                        }
+                    }
+                    return;
+                }
                 uint32_t nPrevious = 0;
                 for (size_t t = nBegin; t < nEnd; ++t)
                 {

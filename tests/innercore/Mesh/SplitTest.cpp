@@ -239,7 +239,8 @@ TEST(SplitIntoSolids, AsThePlainReferenceOnLargeInputs)
     };
     for (const SCase& oCase :
          {SCase{60000, 7, 100000, true, false}, SCase{150000, 50000, 100000, true, false},
-          SCase{60000, 7, 100000, true, true}, SCase{150000, 50000, 100000, false, true},
+          SCase{60000, 7, 100000, true, true}, SCase{60000, 7, 100000, false, true},
+          SCase{150000, 50000, 100000, false, true},
           SCase{60000, 1, 100000, false, false}, SCase{60000, 1, 100000, false, true},
           SCase{60000, 1, 100000, true, true}, SCase{60000, 1, 100000, false, true, true}})
     {
