@@ -592,25 +592,34 @@ private:
         // The codes are read eight at a time, the last eight past the run's end.
         if (r.adStep.size() < size_t(n))
         {
-            r.anCode.resize(size_t(n + 7) / 8 * 8);
+            r.anCode.resize(size_t(n + 7) / 8 * 8 + 8);
             r.adStep.resize(size_t(n));
         }
         YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYBack + 1,
                                 r.atSourceZBack + 1, r.atSourceYAhead + 1, r.atSourceZAhead + 1, m_iDir,
                                 uint32_t(n));
-        // Most runs change nothing: the copy's rows are made only for those that do.
+        // The codes past the run's end, and of voxels outside the window (which are not
+        // written), say keep: the words of codes then need no clipping.
         constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
-        int kChange = 0;
-        for (; kChange + 8 <= n; kChange += 8)
+        std::memcpy(r.anCode.data() + n, &nKeepEight, sizeof nKeepEight);
+        const int jLo = std::clamp(w.vecMin.x - x0, 0, n), jHi = std::clamp(w.vecMax.x - x0, jLo, n);
+        if (jLo > 0 || jHi < n)
+        {
+            std::memset(r.anCode.data(), YSimd::nRepairKeep, size_t(jLo));
+            std::memset(r.anCode.data() + jHi, YSimd::nRepairKeep, size_t(n - jHi));
+        }
+        // Most runs change nothing: the copy's rows are made only for those that do.
+        const int nWords = (n + 7) / 8;
+        auto nChanged = [&](int k)
         {
             uint64_t nCodes;
-            std::memcpy(&nCodes, r.anCode.data() + kChange, sizeof nCodes);
-            if (nCodes != nKeepEight)
-                break;
-        }
-        while (kChange < n && r.anCode[size_t(kChange)] == YSimd::nRepairKeep)
-            ++kChange;
-        if (kChange == n)
+            std::memcpy(&nCodes, r.anCode.data() + 8 * k, sizeof nCodes);
+            return ((nCodes ^ nKeepEight) >> 2) & 0x0101010101010101ull;
+        };
+        int kFirst = 0;
+        while (kFirst < nWords && nChanged(kFirst) == 0)
+            ++kFirst;
+        if (kFirst == nWords)
             return;
         // The copy's rows: the source's with what the sweeps rescaled there so far (this
         // sweep has not reached this row yet).
@@ -630,18 +639,7 @@ private:
         const TDensity* const atCopyZBack = ptBehind(r.atCopyZBack, r.atSourceZBack, y, z - m_iDir);
         // The voxels to rescale, eight codes a word and in the sweep's order: a code other than
         // nRepairKeep (4) has bit 2 set once xored with it, so each such voxel is one bit of the
-        // word, and only voxels inside the window are written.
-        const int jLo = std::max(0, w.vecMin.x - x0), jHi = std::min(n, w.vecMax.x - x0);
-        auto nChanged = [&](int k)
-        {
-            uint64_t nCodes;
-            std::memcpy(&nCodes, r.anCode.data() + 8 * k, sizeof nCodes);
-            uint64_t nBits = ((nCodes ^ nKeepEight) >> 2) & 0x0101010101010101ull;
-            const int lo = std::max(jLo - 8 * k, 0), hi = std::min(jHi - 8 * k, 8);
-            if (hi < 8)
-                nBits &= (uint64_t(1) << (8 * hi)) - 1;
-            return nBits & ~((uint64_t(1) << (8 * lo)) - 1);
-        };
+        // word.
         auto Rescale = [&](int j)
         {
             const uint8_t nCode = r.anCode[size_t(j)];
@@ -655,22 +653,19 @@ private:
             r.atCopy[i] = t;
             *r.ptWritten++ = {x0 + j, t};
         };
-        if (jLo < jHi)
-        {
-            const int kLo = jLo / 8, kHi = (jHi - 1) / 8;
-            if (m_iDir > 0)
-                for (int k = kLo; k <= kHi; ++k)
-                    for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
-                        Rescale(8 * k + std::countr_zero(nBits) / 8);
-            else
-                for (int k = kHi; k >= kLo; --k)
-                    for (uint64_t nBits = nChanged(k); nBits != 0;)
-                    {
-                        const int b = 63 - std::countl_zero(nBits);
-                        Rescale(8 * k + b / 8);
-                        nBits &= ~(uint64_t(1) << b);
-                    }
-        }
+        // The words before the first with a change hold none.
+        if (m_iDir > 0)
+            for (int k = kFirst; k < nWords; ++k)
+                for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
+                    Rescale(8 * k + std::countr_zero(nBits) / 8);
+        else
+            for (int k = nWords - 1; k >= kFirst; --k)
+                for (uint64_t nBits = nChanged(k); nBits != 0;)
+                {
+                    const int b = 63 - std::countl_zero(nBits);
+                    Rescale(8 * k + b / 8);
+                    nBits &= ~(uint64_t(1) << b);
+                }
         // The finished run for the rows after it (the rows behind were read above and are not
         // this row's place).
         SRows::SFinishedRow& o = r.aoFinished[nFinishedPlace(y, z)];

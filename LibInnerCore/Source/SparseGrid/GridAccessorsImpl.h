@@ -35,6 +35,22 @@ template <typename T> bool bAnyDiffers(const T* at, uint32_t n, const T& tValue)
         return false;
     }
 }
+
+// The n values at pt set to t, a grain row at a time in 8-byte words: a loop of any count
+// stores one value at a time.
+template <typename T> void FillRun(T* pt, uint32_t n, T t)
+{
+    if constexpr (std::is_trivially_copyable_v<T> && 8 % sizeof(T) == 0 && 16 * sizeof(T) % 8 == 0)
+    {
+        uint64_t nWord;
+        for (size_t i = 0; i < 8 / sizeof(T); ++i)
+            std::memcpy(reinterpret_cast<unsigned char*>(&nWord) + i * sizeof(T), &t, sizeof(T));
+        for (; n >= 16; n -= 16, pt += 16)
+            for (size_t i = 0; i < 16 * sizeof(T) / 8; ++i)
+                std::memcpy(reinterpret_cast<unsigned char*>(pt) + 8 * i, &nWord, 8);
+    }
+    std::fill_n(pt, n, t);
+}
 } // namespace GridAccess
 
 template <class TGrid>
@@ -214,7 +230,7 @@ void TReadAccessor<TGrid>::CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint3
         const CGrain* paGrains = FieldAccess::tPeek(oBrick.m_paGrains);
         if (!paGrains)
         {
-            std::fill_n(atValues, nRun, FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant));
+            GridAccess::FillRun(atValues, nRun, FieldAccess::tPeek(oBrick.m_oConstantGrain.m_tConstant));
             return;
         }
         const uint32_t nRowStart = nVoxelNumber(0, ry, rz);
@@ -240,7 +256,7 @@ void TReadAccessor<TGrid>::CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint3
             else if (pData)
                 std::memcpy(pt, static_cast<const T*>(pData) + nRowStart + nSkip, n * sizeof(T));
             else
-                std::fill_n(pt, n, FieldAccess::tPeek(poGrain->m_tConstant));
+                GridAccess::FillRun(pt, n, FieldAccess::tPeek(poGrain->m_tConstant));
             pt += n;
             nLeft -= n;
             nSkip = 0;
