@@ -116,28 +116,46 @@ public:
         m_anFlaggedStart.back() = m_anFlagged.size();
     }
 
-    // The runs [x0, x1) of the row (y, z) within [xLo, xHi) whose voxels the sweep in the
+    // What the runs of a row depend on: its row of grains (SIZE_MAX outside the bricks) and the
+    // flags that give a grain's whole row, which tell whether the row lies on a grain face
+    // behind the sweep. Rows of one row of grains off its faces have the same runs.
+    struct SRowKey
+    {
+        size_t nRow = SIZE_MAX;
+        uint8_t nWhole = 0;
+        bool operator==(const SRowKey&) const = default;
+    };
+    SRowKey oRowKey(int y, int z, int iDir) const
+    {
+        const int64_t ry = int64_t(y) - m_vecMin.y, rz = int64_t(z) - m_vecMin.z;
+        // Rows outside the bricks read the border alone.
+        if (ry < 0 || rz < 0 || ry >= int64_t(m_nY) * 16 || rz >= int64_t(m_nZ) * 16)
+            return {};
+        const bool bForward = iDir > 0;
+        const int iFace = bForward ? 0 : 15;
+        return {size_t(rz >> 4) * size_t(m_nY) + size_t(ry >> 4),
+                uint8_t(((ry & 15) == iFace ? (bForward ? nLowY : nHighY) : 0) |
+                        ((rz & 15) == iFace ? (bForward ? nLowZ : nHighZ) : 0) | nBlock)};
+    }
+
+    // The runs [x0, x1) of the rows of key o within [xLo, xHi) whose voxels the sweep in the
     // direction iDir may change: whole grains with a block; of a constant grain its whole row
     // when the row lies on a face behind the sweep that meets another value, else its first
     // voxel in the sweep's order when its face behind in x does.
-    void Runs(int y, int z, int xLo, int xHi, int iDir, std::vector<std::pair<int, int>>& aRuns) const
+    void Runs(const SRowKey& o, int xLo, int xHi, int iDir, std::vector<std::pair<int, int>>& aRuns) const
     {
         aRuns.clear();
-        const int64_t ry = int64_t(y) - m_vecMin.y, rz = int64_t(z) - m_vecMin.z;
-        // Rows outside the bricks read the border alone.
-        if (ry < 0 || rz < 0 || ry >= int64_t(m_nY) * 16 || rz >= int64_t(m_nZ) * 16 || xHi <= xLo)
+        if (o.nRow == SIZE_MAX || xHi <= xLo)
             return;
-        const size_t nRow = size_t(rz >> 4) * size_t(m_nY) + size_t(ry >> 4);
+        const size_t nRow = o.nRow;
         const uint8_t* pRow = m_anFlags.data() + nRow * size_t(m_nX);
         const int gLo = int(std::max<int64_t>(0, (int64_t(xLo) - m_vecMin.x) >> 4));
         const int gHi = int(std::min<int64_t>(m_nX, ((int64_t(xHi) - m_vecMin.x) + 15) >> 4));
         const int* pFlagged = m_anFlagged.data() + m_anFlaggedStart[nRow];
         const int* pFlaggedEnd = m_anFlagged.data() + m_anFlaggedStart[nRow + 1];
-        // The faces behind the sweep, and whether this row lies on the grain's face in y or z.
         const bool bForward = iDir > 0;
         const int iFace = bForward ? 0 : 15;
-        const uint8_t nWhole = uint8_t(((ry & 15) == iFace ? (bForward ? nLowY : nHighY) : 0) |
-                                       ((rz & 15) == iFace ? (bForward ? nLowZ : nHighZ) : 0) | nBlock);
+        const uint8_t nWhole = o.nWhole;
         const uint8_t nFaceX = bForward ? nLowX : nHighX;
         for (; pFlagged != pFlaggedEnd && *pFlagged < gHi; ++pFlagged)
         {
@@ -488,6 +506,9 @@ private:
         TWrite *ptWrittenStart = nullptr, *ptWritten = nullptr;
         // The row's runs of voxels the sweep may change.
         std::vector<std::pair<int, int>> aRuns;
+        // The sweep (as nFinishedKey) and the rows whose runs aRuns holds.
+        uint64_t nRunsSweep = 0;
+        CActiveGrains::SRowKey oRunsKey;
         // What the sweep does with each voxel of a run, and the steps of those it rescales
         // (YSimd::RepairCandidates).
         std::vector<uint8_t> anCode;
@@ -508,7 +529,14 @@ private:
     // The row (y, z) with the calling thread's scratch rows r.
     bool bRow(SRows& r, CDensityField::CReadAccessor& oSource, int y, int z)
     {
-        m_oActive.Runs(y, z, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
+        // The runs of the row before it most often serve (same row of grains, off its faces).
+        const CActiveGrains::SRowKey oKey = m_oActive.oRowKey(y, z, m_iDir);
+        if (r.nRunsSweep != nFinishedKey() || !(r.oRunsKey == oKey))
+        {
+            m_oActive.Runs(oKey, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
+            r.nRunsSweep = nFinishedKey();
+            r.oRunsKey = oKey;
+        }
         if (r.aRuns.empty())
             return true;
         // Runs in the sweep's order, so that its writes in the row come in that order too. They
