@@ -345,8 +345,24 @@ template <bool bHigh, class VI> inline auto vHalfAsDouble(VI v)
     return vHalfAsDouble<bHigh>(v, std::make_index_sequence<sizeof(VI) / 8>{});
 }
 
-// RepairCandidates: whole steps on int32 lanes (the rule is integer compares and picks, so
-// every level gives the scalar rule's codes), the rest by the scalar rule. The steps take
+// Half k of the lanes of v.
+template <size_t k, class V, size_t... j> inline auto vHalfOf(V v, std::index_sequence<j...>)
+{
+    return __builtin_shufflevector(v, v, (k * sizeof...(j) + j)...);
+}
+template <size_t k, class V> inline auto vHalfOf(V v)
+{
+    return vHalfOf<k>(v, std::make_index_sequence<sizeof(V) / sizeof(v[0]) / 2>{});
+}
+// Half k of the 16-bit lanes of v widened to the int32 lanes of VI.
+template <size_t k, class VI, class V> inline VI vWiden(V v)
+{
+    return __builtin_convertvector(vHalfOf<k>(v), VI);
+}
+
+// RepairCandidates: pairs of steps on 16-bit lanes, single steps on int32 lanes (the rule is
+// integer compares and picks, so every level gives the scalar rule's codes), the rest by the
+// scalar rule. The steps take
 // their differences from integers (exact in doubles) and one correctly rounded square root,
 // product and quotient each, as the scalar rule does, so they carry its bits too.
 void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
@@ -359,8 +375,7 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
     auto vAbs = [](VI v) { return vMax(v, -v); };
     const VI vOne = vSplat<VI>(1), vTwo = vSplat<VI>(2);
     const VI vKeep = vSplat<VI>(int32_t(nRepairKeep)), vAcross = vSplat<VI>(int32_t(nRepairAcross));
-    // Most voxels of a run lie where the density is flat: two steps of them are told at once,
-    // on 16-bit lanes, and left as they are.
+    // Runs go two steps at a time (fnWide), a short run or its rest one step at a time.
     using VW = TV<uint16_t, nPassLanes * 4>;
     using VK = TV<uint8_t, nPassLanes * 2>;
     auto fnStep = [&](uint32_t i)
@@ -405,22 +420,69 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
         }
         StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
     };
-    uint32_t i = 0;
-    for (; i + nPassLanes <= nCount; i += nPassLanes)
+    // Two steps at a time on 16-bit lanes: the codes take unsigned distances |h - c|, which fit
+    // 16 bits, and only the steps of a half with a change go to int32 and double lanes.
+    using VS = TV<int16_t, nPassLanes * 4>;
+    auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
+    auto fnWide = [&](uint32_t i)
     {
-        if (i + 2 * nPassLanes <= nCount)
+        const VW h = vLoadU<VW>(pRow + i), b0 = vLoadU<VW>(pRow + i - iDir), b1 = vLoadU<VW>(pYBack + i),
+                 b2 = vLoadU<VW>(pZBack + i);
+        if (!bAny((h != b0) | (h != b1) | (h != b2)))
         {
-            const VW w = vLoadU<VW>(pRow + i);
-            if (!bAny((w != vLoadU<VW>(pRow + i - iDir)) | (w != vLoadU<VW>(pYBack + i)) |
-                      (w != vLoadU<VW>(pZBack + i))))
-            {
-                StoreU(pCode + i, vSplat<VK>(nRepairKeep));
-                i += nPassLanes;
-                continue;
-            }
+            StoreU(pCode + i, vSplat<VK>(nRepairKeep));
+            return;
         }
-        fnStep(i);
+        const VW d0 = vDist(h, b0), d1 = vDist(h, b1), d2 = vDist(h, b2);
+        const VS bPick1 = d1 > d0;
+        VW d = bPick1 ? d1 : d0, m = bPick1 ? b1 : b0, vPick = bPick1 ? vSplat<VW>(uint16_t(1)) : VW{};
+        const VS bPick2 = d2 > d;
+        d = bPick2 ? d2 : d;
+        m = bPick2 ? b2 : m;
+        vPick = bPick2 ? vSplat<VW>(uint16_t(2)) : vPick;
+        const VS bUpper = VS(h) < 0; // h >= 0x8000
+        const VS bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
+        const VW a0 = vDist(h, vLoadU<VW>(pRow + i + iDir)), a1 = vDist(h, vLoadU<VW>(pYAhead + i)),
+                 a2 = vDist(h, vLoadU<VW>(pZAhead + i));
+        const VS bSteepest = iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
+        const VS bSameSide = bUpper == (VS(m) < 0);
+        const VS vChange = ~bInward & bSteepest;
+        const VW vCode =
+            vChange ? (bSameSide ? vPick : vSplat<VW>(uint16_t(nRepairAcross))) : vSplat<VW>(uint16_t(nRepairKeep));
+        StoreU(pCode + i, __builtin_convertvector(vCode, VK));
+        auto fnStepsOfHalf = [&](auto kHalf)
+        {
+            constexpr size_t k = decltype(kHalf)::value;
+            if (!bAny(vHalfOf<k>(vChange)))
+                return;
+            const VI hi = vWiden<k, VI>(h), mi = vWiden<k, VI>(m);
+            const VI e0 = hi - vWiden<k, VI>(b0), e1 = hi - vWiden<k, VI>(b1), e2 = hi - vWiden<k, VI>(b2);
+            const VI bSame = __builtin_convertvector(vHalfOf<k>(bSameSide), VI);
+            const VI vNumerator = bSame ? hi - mi : hi - 32767;
+            auto fnHalf = [&](auto vHalf)
+            {
+                const auto f0 = vHalf(e0), f1 = vHalf(e1), f2 = vHalf(e2);
+                const auto g = vSqrtD(f0 * f0 + f1 * f1 + f2 * f2);
+                return vHalf(vNumerator) * double(iOffsetStep) / g;
+            };
+            StoreU(pStep + i + k * nPassLanes, fnHalf([](VI v) { return vHalfAsDouble<false>(v); }));
+            StoreU(pStep + i + k * nPassLanes + nPassLanes / 2, fnHalf([](VI v) { return vHalfAsDouble<true>(v); }));
+        };
+        fnStepsOfHalf(std::integral_constant<size_t, 0>{});
+        fnStepsOfHalf(std::integral_constant<size_t, 1>{});
+    };
+    uint32_t i = 0;
+    for (; i + 2 * nPassLanes <= nCount; i += 2 * nPassLanes)
+        fnWide(i);
+    // A run of two steps or more ends in two steps over its last voxels: those already done
+    // get the same codes and steps again.
+    if (i < nCount && nCount >= 2 * nPassLanes)
+    {
+        fnWide(nCount - uint32_t(2 * nPassLanes));
+        return;
     }
+    for (; i + nPassLanes <= nCount; i += nPassLanes)
+        fnStep(i);
     // A run of a step or more ends in a step over its last voxels: those already done get the
     // same codes and steps again.
     if (i < nCount && nCount >= nPassLanes)
