@@ -314,28 +314,36 @@ private:
                 const int xLo = w.x + int(256 * oPlace.vecCell.x), xHi = xLo + 256;
                 for (int z = z0; z < z1; ++z)
                     for (int y = y0; y < y1; ++y)
+                    {
+                        // The row's grains and voxels differ from its first ones in x alone.
+                        const uint32_t nRowGrain =
+                            oPlace.nBrick << 12 | Grid::nGrainNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
+                        const uint32_t nRowVoxel =
+                            Grid::nVoxelNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
                         for (int i = 0; i < 2; ++i)
                         {
                             const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
-                            auto fnBefore = [&](const std::pair<int, TDensity>& o)
-                            { return i == 0 ? o.first < xLo : o.first >= xHi; };
-                            auto it = std::partition_point(a.begin(), a.end(), fnBefore);
-                            for (; it != a.end() && (i == 0 ? it->first < xHi : it->first >= xLo); ++it)
+                            // Whether a write comes before column xEdge in the sweep's order.
+                            auto fnBefore = [i](int xEdge) {
+                                return [=](const TWrite& o)
+                                { return i == 0 ? o.first < xEdge : o.first >= xEdge; };
+                            };
+                            auto it = std::partition_point(a.begin(), a.end(), fnBefore(i == 0 ? xLo : xHi));
+                            const auto itEnd =
+                                std::partition_point(it, a.end(), fnBefore(i == 0 ? xHi : xLo));
+                            for (; it != itEnd; ++it)
                             {
-                                const auto [x, t] = *it;
-                                const uint32_t rx = uint32_t(x - w.x);
-                                const uint32_t nGrain =
-                                    Grid::nGrainNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z));
-                                if ((oPlace.nBrick << 12 | nGrain) != nOpen)
+                                const uint32_t rx = uint32_t(it->first - w.x);
+                                if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
                                 {
-                                    oGrain = oWrite.oOpenGrain(oPlace.nBrick, nGrain);
-                                    nOpen = oPlace.nBrick << 12 | nGrain;
+                                    nOpen = nRowGrain | ((rx >> 4) & 15);
+                                    oGrain = oWrite.oOpenGrain(oPlace.nBrick, nOpen & 4095);
                                 }
-                                if (!oGrain.bSetValue(
-                                        Grid::nVoxelNumber(rx, uint32_t(y - w.y), uint32_t(z - w.z)), t))
+                                if (!oGrain.bSetValue(nRowVoxel | (rx & 15), it->second))
                                     return false;
                             }
                         }
+                    }
                 return true;
             });
     }

@@ -447,8 +447,8 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
         const VS bSteepest = iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
         const VS bSameSide = bUpper == (VS(m) < 0);
         const VS vChange = ~bInward & bSteepest;
-        const VW vCode =
-            vChange ? (bSameSide ? vPick : vSplat<VW>(uint16_t(nRepairAcross))) : vSplat<VW>(uint16_t(nRepairKeep));
+        const VW vCode = vChange ? (bSameSide ? vPick : vSplat<VW>(uint16_t(nRepairAcross)))
+                                 : vSplat<VW>(uint16_t(nRepairKeep));
         StoreU(pCode + i, __builtin_convertvector(vCode, VK));
         auto fnStepsOfHalf = [&](auto kHalf)
         {
@@ -466,7 +466,8 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
                 return vHalf(vNumerator) * double(iOffsetStep) / g;
             };
             StoreU(pStep + i + k * nPassLanes, fnHalf([](VI v) { return vHalfAsDouble<false>(v); }));
-            StoreU(pStep + i + k * nPassLanes + nPassLanes / 2, fnHalf([](VI v) { return vHalfAsDouble<true>(v); }));
+            StoreU(pStep + i + k * nPassLanes + nPassLanes / 2,
+                   fnHalf([](VI v) { return vHalfAsDouble<true>(v); }));
         };
         fnStepsOfHalf(std::integral_constant<size_t, 0>{});
         fnStepsOfHalf(std::integral_constant<size_t, 1>{});
