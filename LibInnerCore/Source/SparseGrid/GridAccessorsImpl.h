@@ -38,7 +38,7 @@ template <typename T> bool bAnyDiffers(const T* at, uint32_t n, const T& tValue)
 
 // The n values at pt set to t, a grain row at a time in 8-byte words: a loop of any count
 // stores one value at a time.
-template <typename T> void FillRun(T* pt, uint32_t n, T t)
+template <typename T> [[gnu::always_inline]] inline void FillRun(T* pt, uint32_t n, T t)
 {
     if constexpr (std::is_trivially_copyable_v<T> && 8 % sizeof(T) == 0 && 16 * sizeof(T) % 8 == 0)
     {
@@ -238,11 +238,10 @@ void TReadAccessor<TGrid>::CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint3
         T* pt = atValues;
         uint32_t nLeft = nRun;
         uint32_t nSkip = rx & 15;
-        while (nLeft > 0)
+        // A grain's whole row: a block's row as one fixed-size copy, a constant's as one fill.
+        auto WholeRow = [&](const void* pData)
         {
-            const uint32_t n = std::min(16 - nSkip, nLeft);
-            const void* pData = FieldAccess::tPeek(poGrain->m_pData);
-            if (n == 16 && pData)
+            if (pData)
             {
                 const T* ptRow = static_cast<const T*>(pData) + nRowStart;
                 std::memcpy(pt, ptRow, 16 * sizeof(T));
@@ -253,6 +252,22 @@ void TReadAccessor<TGrid>::CopyBrickRun(const CBrick& oBrick, uint32_t rx, uint3
                     for (uint32_t nLine = 1; nLine < nLayerLines; ++nLine)
                         __builtin_prefetch(ptRow + nLineValues * nLine);
             }
+            else
+                GridAccess::FillRun(pt, 16, FieldAccess::tPeek(poGrain->m_tConstant));
+        };
+        // Runs of whole grains (rows read grain by grain) step without the partial cases.
+        if (nSkip == 0 && (nRun & 15) == 0)
+        {
+            for (; nLeft > 0; nLeft -= 16, pt += 16, ++poGrain)
+                WholeRow(FieldAccess::tPeek(poGrain->m_pData));
+            return;
+        }
+        while (nLeft > 0)
+        {
+            const uint32_t n = std::min(16 - nSkip, nLeft);
+            const void* pData = FieldAccess::tPeek(poGrain->m_pData);
+            if (n == 16)
+                WholeRow(pData);
             else if (pData)
                 std::memcpy(pt, static_cast<const T*>(pData) + nRowStart + nSkip, n * sizeof(T));
             else
