@@ -684,8 +684,10 @@ private:
                                  : nCode == 1 ? double(atCopyYBack[i])
                                  : nCode == 2 ? double(atCopyZBack[i])
                                               : 32767.0;
-            const TDensity t =
-                (TDensity)std::clamp(std::floor(r.adStep[size_t(j)] + dBase + 0.5), 0.0, 65535.0);
+            // Rounded to the nearest density, halves up, and clamped: on [0, 65535] the
+            // conversion's truncation is the floor, and below 0 or above 65535 both give the
+            // bound (the step is finite: a voxel rescaled has a candidate of another density).
+            const TDensity t = TDensity(std::clamp(r.adStep[size_t(j)] + dBase + 0.5, 0.0, 65535.0));
             r.atCopy[i] = t;
             *r.ptWritten++ = {x0 + j, t};
         };
