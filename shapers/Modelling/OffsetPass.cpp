@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -154,70 +155,58 @@ void StoreRow(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, int n, co
     }
 }
 
-// Whether one of the four densities at p lies strictly between 0 and 65535: such a density
-// has two neighbouring bits that differ.
-inline bool bPartialWord(const uint16_t* p)
+// Hands each run [lo, hi) of set bits of n bits (OffsetPartialBits' words, bits beyond n 0) to
+// f, bit 0 standing for column x0: a word at a time, a run's ends found by counting zeros.
+template <class F> void ForEachBitRun(const uint64_t* pBits, int x0, int n, F&& f)
 {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return ((w ^ (w << 1)) & 0xFFFEFFFEFFFEFFFEull) != 0;
-}
-// The same for the sixteen densities at p.
-inline bool bPartialWords16(const uint16_t* p)
-{
-    uint64_t w[4];
-    std::memcpy(w, p, sizeof w);
-    uint64_t m = 0;
-    for (const uint64_t v : w)
-        m |= (v ^ (v << 1)) & 0xFFFEFFFEFFFEFFFEull;
-    return m != 0;
-}
-inline bool bPartial(uint16_t t)
-{
-    return uint16_t(t + 1) > 1;
+    int iStart = -1;
+    for (int w = 0; w * 64 < n; ++w)
+    {
+        const uint64_t b = pBits[w];
+        for (int k = 0; k < 64;)
+        {
+            if (iStart < 0)
+            {
+                const uint64_t m = b >> k;
+                if (!m)
+                    break;
+                k += std::countr_zero(m);
+                iStart = w * 64 + k;
+            }
+            // Bits from k on that are 0; none: the run goes on in the next word.
+            const uint64_t z = ~b >> k;
+            if (!z)
+                break;
+            k += std::countr_zero(z);
+            f(x0 + iStart, x0 + w * 64 + k);
+            iStart = -1;
+        }
+    }
+    if (iStart >= 0)
+        f(x0 + iStart, x0 + n);
 }
 
-// Appends the runs of partial densities of p[lo .. hi).
-void AddPartialRuns(const uint16_t* p, int lo, int hi, TRuns& a)
+// Appends the runs of partial densities of p[lo .. hi); pBits has room for a row's bits.
+void AddPartialRuns(const uint16_t* p, int lo, int hi, uint64_t* pBits, TRuns& a)
 {
-    for (int x = lo; x < hi;)
-    {
-        if (x + 16 <= hi && !bPartialWords16(p + x))
-        {
-            x += 16;
-            continue;
-        }
-        if (x + 4 <= hi && !bPartialWord(p + x))
-        {
-            x += 4;
-            continue;
-        }
-        if (!bPartial(p[x]))
-        {
-            ++x;
-            continue;
-        }
-        const int x0 = x;
-        while (x < hi && bPartial(p[x]))
-            ++x;
-        a.push_back({x0, x});
-    }
+    YSimd::OffsetPartialBits(pBits, p + lo, uint32_t(hi - lo));
+    ForEachBitRun(pBits, lo, hi - lo, [&](int l, int h) { a.push_back({l, h}); });
 }
 
 // AddPartialRuns over the grains of a row that may hold partial densities: the runs of grains
 // [pGrains, pEnd) of the row (none: every grain may).
 using TGrainRun = std::pair<int, int>;
-void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* pGrains, const TGrainRun* pEnd,
-                            TRuns& a)
+void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* pGrains,
+                            const TGrainRun* pEnd, uint64_t* pBits, TRuns& a)
 {
     if (!pGrains || lo < 0)
-        return AddPartialRuns(p, lo, hi, a);
+        return AddPartialRuns(p, lo, hi, pBits, a);
     for (; pGrains != pEnd && int64_t(pGrains->first) * 16 < hi; ++pGrains)
     {
         const int l = int(std::max<int64_t>(lo, int64_t(pGrains->first) * 16));
         const int h = int(std::min<int64_t>(hi, int64_t(pGrains->second) * 16));
         if (l < h)
-            AddPartialRuns(p, l, h, a);
+            AddPartialRuns(p, l, h, pBits, a);
     }
 }
 
@@ -252,28 +241,20 @@ template <bool bGrow>
 }
 
 // Appends the runs of live values of p[lo .. hi), those closer than nRunGap joined: the
-// next layers seed only near them, not over the inside of a part between two of them.
-template <bool bGrow> void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, TRuns& a)
+// next layers seed only near them, not over the inside of a part between two of them. pBits
+// has room for a row's bits.
+template <bool bGrow>
+void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, uint64_t* pBits, TRuns& a)
 {
-    auto bLive = [iLimit](int32_t v) { return bGrow ? v > iLimit : v < iLimit; };
-    for (int x = lo; x < hi;)
-    {
-        if (!bLive(p[x]))
-        {
-            ++x;
-            continue;
-        }
-        const int x0 = x;
-        int xEnd = ++x;
-        // A run ends after nRunGap values that do not live; the scan goes on after them.
-        while (x < hi && x - xEnd < nRunGap)
-            if (bLive(p[x++]))
-                xEnd = x;
-        if (!a.empty() && x0 <= a.back().hi + nRunGap)
-            a.back().hi = xEnd;
-        else
-            a.push_back({x0, xEnd});
-    }
+    (bGrow ? YSimd::OffsetLiveBitsMax : YSimd::OffsetLiveBitsMin)(pBits, p + lo, iLimit, uint32_t(hi - lo));
+    ForEachBitRun(pBits, lo, hi - lo,
+                  [&](int l, int h)
+                  {
+                      if (!a.empty() && l <= a.back().hi + nRunGap)
+                          a.back().hi = h;
+                      else
+                          a.push_back({l, h});
+                  });
 }
 
 // The columns a store covers for a row of runs: each run widened to whole 32-voxel runs
@@ -316,6 +297,7 @@ struct SSlicePass
     TRuns* pWritten;
     TRuns* pLive;
     int32_t iLiveLimit;
+    uint64_t* pBits; // room for a row's bits
 
     int32_t* pRow(int y) const { return pValues + ptrdiff_t(y - yRing) * W; }
     const uint16_t* pDensity(int y) const { return pIn + ptrdiff_t(y) * Wd; }
@@ -392,7 +374,7 @@ struct SSlicePass
                 for (const SSpan& oRun : pPass[y])
                 {
                     PassB<bGrow>(y, oRun);
-                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit, pLive[y]);
+                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit, pBits, pLive[y]);
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
@@ -539,6 +521,7 @@ public:
             m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aLiveNear.assign(size_t(nRows), TRuns{});
         }
+        m_anBits.assign(size_t(std::max(x1 - x0, m_o.m_rc.vecMax.x - m_o.m_rc.vecMin.x)) / 64 + 2, 0);
         m_aSeed.assign(size_t(nRows), TRuns{});
         m_aReach.assign(size_t(nRows), TRuns{});
         m_aPass.assign(size_t(nRows), TRuns{});
@@ -564,7 +547,9 @@ public:
             {
                 m_aRowColumns.clear();
                 ForEachStoreSpan(m_aPass[size_t(y)], nWidth,
-                                 [&](int lo, int hi) { m_aRowColumns.push_back({lo, hi}); });
+                                 [&](int lo, int hi) {
+                                     m_aRowColumns.push_back({lo, hi});
+                                 });
                 UniteRuns(m_aBandColumns, m_aRowColumns, m_aUnion);
                 std::swap(m_aBandColumns, m_aUnion);
             }
@@ -639,7 +624,7 @@ private:
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
             const auto [pGrains, pGrainsEnd] = oPartialGrains(y, z);
-            AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, aSeed);
+            AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, m_anBits.data(), aSeed);
             for (int i = 1; i < 3; ++i)
             {
                 const TRuns& aNear = m_aoSpans[i].aLiveNear[size_t(y)];
@@ -746,6 +731,7 @@ private:
         o.pWritten = m_aoSpans[0].aWritten.data();
         o.pLive = m_aoSpans[0].aLive.data();
         o.iLiveLimit = m_o.m_iLiveLimit;
+        o.pBits = m_anBits.data();
         o.bReplace = m_o.m_bReplaceStore;
         // The store kernels take whole 32-voxel runs of equally laid out rows.
         o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
@@ -786,6 +772,8 @@ private:
     // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
     TRuns m_aUnion, m_aBandColumns, m_aRowColumns;
     const TRuns m_aNoRuns;
+    // The bits of a row's run (partial densities, live values), a word per 64 columns.
+    std::vector<uint64_t> m_anBits;
     int m_iSliceDistance = 0;
 };
 
@@ -795,16 +783,17 @@ void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
     m_anGrains[1] = int(oInput.nBricksY()) * 16;
     m_anGrains[2] = int(oInput.nBricksZ()) * 16;
     m_abPartialGrains.assign(size_t(m_anGrains[0]) * size_t(m_anGrains[1]) * size_t(m_anGrains[2]), 1);
-    GridWalk::bForEachGrain(oInput, GridWalk::ERun::ePool,
-                            [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
-                            {
-                                const size_t x = o.vecBrick.x * 16 + o.vecCell.x;
-                                const size_t y = o.vecBrick.y * 16 + o.vecCell.y;
-                                const size_t z = o.vecBrick.z * 16 + o.vecCell.z;
-                                const TDensity t = oGrain.tConstant();
-                                m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
-                                    oGrain.bHasData() || (t != 0 && t != 65535);
-                            });
+    GridWalk::bForEachGrain(
+        oInput, GridWalk::ERun::ePool,
+        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
+        {
+            const size_t x = o.vecBrick.x * 16 + o.vecCell.x;
+            const size_t y = o.vecBrick.y * 16 + o.vecCell.y;
+            const size_t z = o.vecBrick.z * 16 + o.vecCell.z;
+            const TDensity t = oGrain.tConstant();
+            m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
+                oGrain.bHasData() || (t != 0 && t != 65535);
+        });
     const int nX = m_anGrains[0];
     const size_t nRows = size_t(m_anGrains[1]) * size_t(m_anGrains[2]);
     m_aPartialGrainRuns.clear();

@@ -114,6 +114,14 @@ void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const
                       const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
                       uint32_t nCount);
 
+// The seeding's bit masks of count voxels (0 or more): bit k of pBits[i] tells about voxel
+// 64 i + k; the (count + 63) / 64 words are written whole, bits beyond count 0. PartialBits:
+// the density lies strictly between 0 and 65535. LiveBitsMax: the value lies above iLimit;
+// LiveBitsMin: below it. Any processor.
+void OffsetPartialBits(uint64_t* pBits, const uint16_t* pDensity, uint32_t nCount);
+void OffsetLiveBitsMax(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount);
+void OffsetLiveBitsMin(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount);
+
 // Orders the streaming stores before every later store.
 void StoreFence();
 

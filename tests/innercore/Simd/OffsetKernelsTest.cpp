@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace SimdTest;
@@ -499,4 +500,78 @@ TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
                     }
                 }
         });
+}
+
+// The seeding's bit masks against the rule per voxel: every count from 0 over two words and a
+// half, from unaligned starts, with values at the limits' edges (a limit's neighbours, the
+// sentinels, the densities 0, 1, 65534, 65535); the words past the count stay untouched.
+TEST(OffsetKernels, BitMasksMatchTheRulePerVoxel)
+{
+    std::mt19937 oRandom(13);
+    constexpr int nLength = 180, nWords = nLength / 64 + 2;
+    std::vector<uint16_t> atDensity(nLength);
+    for (uint16_t& t : atDensity)
+        t = tRandomDensity(oRandom);
+    const int32_t aiLimits[] = {-18918, 65535 + 37836, 0};
+    std::vector<int32_t> aiValues(nLength);
+    for (int i = 0; i < nLength; ++i)
+    {
+        const int32_t iLimit = aiLimits[size_t(i) % 3 == 2 ? 0 : 1];
+        switch (oRandom() % 4)
+        {
+        case 0:
+            aiValues[size_t(i)] = iLimit + int32_t(oRandom() % 3) - 1;
+            break;
+        case 1:
+            aiValues[size_t(i)] = oRandom() % 2 ? iLowUnset : iHighUnset;
+            break;
+        default:
+            aiValues[size_t(i)] = iRandomValue(oRandom, oRandom() % 2 == 0);
+        }
+    }
+    // Words of bits from fnBit(i) for count voxels from i0 on, and the words the kernel leaves.
+    auto fnExpect = [](int i0, int nCount, auto fnBit)
+    {
+        std::vector<uint64_t> an(nWords, 0xA5A5A5A5A5A5A5A5ull);
+        for (int w = 0; w < (nCount + 63) / 64; ++w)
+        {
+            an[size_t(w)] = 0;
+            for (int k = 0; k < 64 && 64 * w + k < nCount; ++k)
+                an[size_t(w)] |= uint64_t(fnBit(i0 + 64 * w + k)) << k;
+        }
+        return an;
+    };
+    for (const char* pszOperation : {"OffsetPartialBits", "OffsetLiveBitsMax", "OffsetLiveBitsMin"})
+        RunAtEveryLevel(
+            pszOperation,
+            [&]
+            {
+                const std::string str = pszOperation;
+                for (const int i0 : {0, 1, 7})
+                    for (int nCount = 0; i0 + nCount <= nLength; nCount += nCount < 70 ? 1 : 13)
+                        for (const int32_t iLimit : aiLimits)
+                        {
+                            std::vector<uint64_t> an(nWords, 0xA5A5A5A5A5A5A5A5ull), anExpected;
+                            if (str == "OffsetPartialBits")
+                            {
+                                YSimd::OffsetPartialBits(an.data(), atDensity.data() + i0, uint32_t(nCount));
+                                anExpected = fnExpect(
+                                    i0, nCount, [&](int i) { return atDensity[size_t(i)] % 65535 != 0; });
+                            }
+                            else
+                            {
+                                const bool bAbove = str == "OffsetLiveBitsMax";
+                                (bAbove ? YSimd::OffsetLiveBitsMax : YSimd::OffsetLiveBitsMin)(
+                                    an.data(), aiValues.data() + i0, iLimit, uint32_t(nCount));
+                                anExpected = fnExpect(i0, nCount,
+                                                      [&](int i)
+                                                      {
+                                                          const int32_t v = aiValues[size_t(i)];
+                                                          return bAbove ? v > iLimit : v < iLimit;
+                                                      });
+                            }
+                            ASSERT_EQ(an, anExpected) << pszOperation << " from " << i0 << " count " << nCount
+                                                      << " limit " << iLimit;
+                        }
+            });
 }

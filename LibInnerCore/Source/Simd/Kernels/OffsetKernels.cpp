@@ -1,7 +1,7 @@
-// Chamfer offset kernels and the gradient repair's choice, compiled once per level. The offset's arithmetic is
-// on int32 lanes with max and min, and the repair's steps are exact integers but for one correctly rounded
-// square root, product and quotient, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h;
-// the levels differ in how many voxels one step handles.
+// Chamfer offset kernels and the gradient repair's choice, compiled once per level. The offset's arithmetic
+// is on int32 lanes with max and min, and the repair's steps are exact integers but for one correctly rounded
+// square root, product and quotient, so every level gives the bits of the scalar rule of
+// Simd/OffsetKernels.h; the levels differ in how many voxels one step handles.
 #include "Simd/LevelVector.h"
 
 #include "Simd/Kernels/OffsetKernels.h"
@@ -307,9 +307,9 @@ inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const 
         if (iDir > 0 ? iDiff < iAbs(h - a) : iDiff <= iAbs(h - a))
             return nRepairKeep;
     const bool bSameSide = (h >= 0x8000) == (m >= 0x8000);
-    const double g = __builtin_sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
-                                    double(h - aiBack[1]) * (h - aiBack[1]) +
-                                    double(h - aiBack[2]) * (h - aiBack[2]));
+    const double g =
+        __builtin_sqrt(double(h - aiBack[0]) * (h - aiBack[0]) + double(h - aiBack[1]) * (h - aiBack[1]) +
+                       double(h - aiBack[2]) * (h - aiBack[2]));
     dStep = double(bSameSide ? h - m : h - 32767) * double(iOffsetStep) / g;
     return bSameSide ? nPick : nRepairAcross;
 }
@@ -495,6 +495,86 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
         pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i), pStep[i]);
 }
 
+// The seeding's bit masks: bit k of word i for voxel 64 i + k, sixteen voxels a step. A step's
+// compares come out as lanes of all ones; the sign bit of each lane makes the step's 16 bits.
+inline uint32_t nSignBits8(__m128i a, __m128i b)
+{
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+}
+inline uint32_t nSignBits32(__m128i a)
+{
+    return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(a)));
+}
+
+// Whether a density lies strictly between 0 and 65535, sixteen at p.
+inline uint32_t nPartialBits16(const uint16_t* p)
+{
+#if defined(__AVX2__)
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i vFull = _mm256_or_si256(_mm256_cmpeq_epi16(v, _mm256_setzero_si256()),
+                                          _mm256_cmpeq_epi16(v, _mm256_set1_epi16(-1)));
+    return ~nSignBits8(_mm256_castsi256_si128(vFull), _mm256_extracti128_si256(vFull, 1)) & 0xFFFFu;
+#else
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i vZero = _mm_setzero_si128(), vOnes = _mm_set1_epi16(-1);
+    const __m128i vFullA = _mm_or_si128(_mm_cmpeq_epi16(a, vZero), _mm_cmpeq_epi16(a, vOnes));
+    const __m128i vFullB = _mm_or_si128(_mm_cmpeq_epi16(b, vZero), _mm_cmpeq_epi16(b, vOnes));
+    return ~nSignBits8(vFullA, vFullB) & 0xFFFFu;
+#endif
+}
+
+// Whether a value lies above (bAbove) or below iLimit, sixteen at p.
+template <bool bAbove> inline uint32_t nLiveBits16(const int32_t* p, int32_t iLimit)
+{
+#if defined(__AVX2__)
+    const __m256i vLimit = _mm256_set1_epi32(iLimit);
+    auto fnEight = [&](const int32_t* q)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        const __m256i c = bAbove ? _mm256_cmpgt_epi32(v, vLimit) : _mm256_cmpgt_epi32(vLimit, v);
+        return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(c)));
+    };
+    return fnEight(p) | fnEight(p + 8) << 8;
+#else
+    const __m128i vLimit = _mm_set1_epi32(iLimit);
+    uint32_t n = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * k));
+        n |= nSignBits32(bAbove ? _mm_cmpgt_epi32(v, vLimit) : _mm_cmplt_epi32(v, vLimit)) << (4 * k);
+    }
+    return n;
+#endif
+}
+
+// The words of count voxels' bits: fnBits16(i) gives the bits of the sixteen from i on,
+// bScalar(i) the bit of voxel i for the last count mod 16.
+template <class FBits16, class FScalar>
+void WriteBits(uint64_t* pBits, uint32_t nCount, const FBits16& fnBits16, const FScalar& bScalar)
+{
+    uint32_t i = 0;
+    for (; i + 64 <= nCount; i += 64)
+        pBits[i / 64] = uint64_t(fnBits16(i)) | uint64_t(fnBits16(i + 16)) << 16 |
+                        uint64_t(fnBits16(i + 32)) << 32 | uint64_t(fnBits16(i + 48)) << 48;
+    if (i == nCount)
+        return;
+    uint64_t n = 0;
+    uint32_t k = 0;
+    for (; i + k + 16 <= nCount; k += 16)
+        n |= uint64_t(fnBits16(i + k)) << k;
+    for (; i + k < nCount; ++k)
+        n |= uint64_t(bScalar(i + k)) << k;
+    pBits[i / 64] = n;
+}
+
+template <bool bAbove> void LiveBits(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount)
+{
+    WriteBits(
+        pBits, nCount, [&](uint32_t i) { return nLiveBits16<bAbove>(pValues + i, iLimit); },
+        [&](uint32_t i) { return bAbove ? pValues[i] > iLimit : pValues[i] < iLimit; });
+}
+
 } // namespace
 
 void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
@@ -565,6 +645,21 @@ void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, ui
 void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
 {
     StoreMerge<false, true>(pDst, pValues, iOffset, nCount);
+}
+
+void OffsetPartialBits(uint64_t* pBits, const uint16_t* pDensity, uint32_t nCount)
+{
+    WriteBits(
+        pBits, nCount, [&](uint32_t i) { return nPartialBits16(pDensity + i); },
+        [&](uint32_t i) { return uint16_t(pDensity[i] + 1) > 1; });
+}
+void OffsetLiveBitsMax(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount)
+{
+    LiveBits<true>(pBits, pValues, iLimit, nCount);
+}
+void OffsetLiveBitsMin(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount)
+{
+    LiveBits<false>(pBits, pValues, iLimit, nCount);
 }
 
 } // namespace YSimd::YSIMD_LEVEL_NS

@@ -23,14 +23,21 @@
     (uint16_t * pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount),                             \
         (pDst, pValues, iOffset, nCount)
 
+#define YSIMD_OFFSET_PARTIAL_BITS                                                                            \
+    (uint64_t * pBits, const uint16_t* pDensity, uint32_t nCount), (pBits, pDensity, nCount)
+#define YSIMD_OFFSET_LIVE_BITS                                                                               \
+    (uint64_t * pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount),                             \
+        (pBits, pValues, iLimit, nCount)
+
 #define YSIMD_OFFSET_REPAIR                                                                                  \
-    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,  \
+    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,   \
      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount),                       \
         (pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
 
 #define YSIMD_OFFSET_ROW_CHAIN                                                                               \
     (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
 #define YSIMD_OFFSET_PASS_CHAIN (avx2, FlagsIfFast256), (avx, Flags), (sse41, Flags), (base, None)
+#define YSIMD_OFFSET_BITS_CHAIN (avx2, Flags), (base, None)
 #define YSIMD_OFFSET_STORE_CHAIN (avx512vl, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
 
 // clang-format off
@@ -49,7 +56,10 @@
     X(Entry, OffsetStoreMaxB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMinA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMinB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, RepairCandidates, void, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN)
+    X(Entry, RepairCandidates, void, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, OffsetPartialBits, void, YSIMD_OFFSET_PARTIAL_BITS, YSIMD_OFFSET_BITS_CHAIN) \
+    X(Entry, OffsetLiveBitsMax, void, YSIMD_OFFSET_LIVE_BITS, YSIMD_OFFSET_BITS_CHAIN) \
+    X(Entry, OffsetLiveBitsMin, void, YSIMD_OFFSET_LIVE_BITS, YSIMD_OFFSET_BITS_CHAIN)
 // clang-format on
 
 YSIMD_DECLARE_KERNELS(YSIMD_OFFSET_OPERATIONS)
