@@ -1,7 +1,7 @@
-// Chamfer offset kernels and the gradient repair's choice, compiled once per level. The offset's arithmetic
-// is on int32 lanes with max and min, and the repair's steps are exact integers but for one correctly rounded
-// square root, product and quotient, so every level gives the bits of the scalar rule of
-// Simd/OffsetKernels.h; the levels differ in how many voxels one step handles.
+// Chamfer offset kernels and the gradient repair's choice, compiled once per level. The offset's arithmetic is
+// on int32 lanes with max and min, and the repair's steps are exact integers but for one correctly rounded
+// square root, product and quotient, so every level gives the bits of the scalar rule of Simd/OffsetKernels.h;
+// the levels differ in how many voxels one step handles.
 #include "Simd/LevelVector.h"
 
 #include "Simd/Kernels/OffsetKernels.h"
@@ -307,9 +307,9 @@ inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const 
         if (iDir > 0 ? iDiff < iAbs(h - a) : iDiff <= iAbs(h - a))
             return nRepairKeep;
     const bool bSameSide = (h >= 0x8000) == (m >= 0x8000);
-    const double g =
-        __builtin_sqrt(double(h - aiBack[0]) * (h - aiBack[0]) + double(h - aiBack[1]) * (h - aiBack[1]) +
-                       double(h - aiBack[2]) * (h - aiBack[2]));
+    const double g = __builtin_sqrt(double(h - aiBack[0]) * (h - aiBack[0]) +
+                                    double(h - aiBack[1]) * (h - aiBack[1]) +
+                                    double(h - aiBack[2]) * (h - aiBack[2]));
     dStep = double(bSameSide ? h - m : h - 32767) * double(iOffsetStep) / g;
     return bSameSide ? nPick : nRepairAcross;
 }

@@ -30,7 +30,7 @@
         (pBits, pValues, iLimit, nCount)
 
 #define YSIMD_OFFSET_REPAIR                                                                                  \
-    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,   \
+    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,  \
      const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount),                       \
         (pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
 
