@@ -62,8 +62,8 @@ void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, c
 void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
                  size_t nRowBytes, uint32_t nCount);
 
-// In-slice passes over count - (count mod 8) voxels; they return count mod 8, the voxels left
-// for the caller's scalar code in the same direction. Each eligible voxel (density 0 in
+// In-slice passes over count voxels when count is at least 8; they return the voxels left for
+// the caller's scalar code in the same direction: none then, all count below 8. Each eligible voxel (density 0 in
 // dilation, 65535 in erosion) combines its own value with the in-row neighbour just updated
 // and the terms of aInSliceMask in the rows at iRowOffset and 2 iRowOffset bytes, and stores
 // the result when it is valid. Pass A runs backwards from the voxel before pValues (the

@@ -118,12 +118,12 @@ int32_t iRowReference(const SSlices& s, int i, bool bDilate)
     return int32_t(t);
 }
 
-// One pass over count - count mod 8 voxels from index iFirst (pass A: the voxels before it,
-// descending; pass B: from it, ascending) in the scan order of the rule.
+// One pass over count voxels from index iFirst (pass A: the voxels before it, descending; pass
+// B: from it, ascending) in the scan order of the rule; below 8 voxels, none.
 void PassReference(std::vector<int32_t>& a, const std::vector<uint16_t>& aDensity, int iFirst, int nCount,
                    bool bDilate, bool bPassA)
 {
-    const int nDo = nCount - nCount % 8;
+    const int nDo = nCount < 8 ? 0 : nCount;
     const int r = bPassA ? SSlices::W : -SSlices::W;
     const int iInRow = bPassA ? 1 : -1;
     for (int k = 0; k < nDo; ++k)
@@ -210,7 +210,7 @@ TEST(OffsetKernels, RowInitialisationCases)
                     });
 }
 
-TEST(OffsetKernels, PassesMatchTheRuleAndLeaveCountModEight)
+TEST(OffsetKernels, PassesMatchTheRuleAndLeaveOnlyRunsBelowEight)
 {
     std::mt19937 oRandom(12);
     struct SPass
@@ -242,12 +242,13 @@ TEST(OffsetKernels, PassesMatchTheRuleAndLeaveCountModEight)
                     const ptrdiff_t r = oPass.bPassA ? SSlices::W * 4 : -SSlices::W * 4;
                     const uint32_t nLeft =
                         oPass.pfn(a.data() + iFirst, aCases[c].aDensity.data() + iFirst, r, nCount);
-                    ASSERT_EQ(nLeft, nCount % 8) << "case " << c;
+                    ASSERT_EQ(nLeft, nCount < 8 ? nCount : 0) << "case " << c;
                     ASSERT_EQ(a, aRef) << "case " << c << " count " << nCount;
                 }
             });
     }
-    // Count 13: eight voxels processed, five left; below 8 nothing is written.
+    // Count 13: all thirteen processed, the chain carried through the last step over them,
+    // nothing beyond; below 8 nothing is written.
     RunAtEveryLevel(
         "OffsetMaxPassB",
         [&]
@@ -256,10 +257,10 @@ TEST(OffsetKernels, PassesMatchTheRuleAndLeaveCountModEight)
             std::vector<uint16_t> d(a.size(), 0);
             const int i0 = 4 * SSlices::W + 2;
             a[i0 - 1] = 50000;
-            EXPECT_EQ(5u, YSimd::OffsetMaxPassB(a.data() + i0, d.data() + i0, -SSlices::W * 4, 13));
-            for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(0u, YSimd::OffsetMaxPassB(a.data() + i0, d.data() + i0, -SSlices::W * 4, 13));
+            for (int k = 0; k < 13; ++k)
                 EXPECT_EQ(a[i0 + k], 50000 - 18918 * (k + 1)) << k;
-            EXPECT_EQ(a[i0 + 8], iLowUnset);
+            EXPECT_EQ(a[i0 + 13], iLowUnset);
             std::vector<int32_t> b(SSlices::W * SSlices::H, iLowUnset);
             b[i0 - 1] = 50000;
             EXPECT_EQ(7u, YSimd::OffsetMaxPassB(b.data() + i0, d.data() + i0, -SSlices::W * 4, 7));

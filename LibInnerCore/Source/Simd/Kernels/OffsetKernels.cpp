@@ -166,8 +166,10 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
     using VI = TV<int32_t, nPassLanes * 4>;
     using VH = TV<uint16_t, nPassLanes * 2>;
     constexpr ptrdiff_t L = ptrdiff_t(nPassLanes);
-    const uint32_t nRest = nCount & 7;
-    const uint32_t nDo = nCount - nRest;
+    // Below 8 voxels the caller's scalar rule does all; from 8 on, the steps do all.
+    if (nCount < 8)
+        return nCount;
+    const uint32_t nDo = nCount - nCount % uint32_t(L);
     const ptrdiff_t r = iRowOffset / 4;
     const int32_t iEligible = bDilate ? 0 : 65535;
     const int32_t iUnset = bDilate ? iDilateUnset : iErodeUnset;
@@ -184,13 +186,13 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
     const VI vNone{}, vAll = vNone - 1;
     // Below (above) every value a slice holds, so a lane shifted in from beyond the step never wins.
     const VI vFar = vSplat<VI>(bDilate ? INT32_MIN + (1 << 28) : INT32_MAX - (1 << 28));
-    for (uint32_t g = 0; g < nDo; g += nPassLanes)
+    // The step over the voxels [i0, i0 + L) relative to pValues.
+    auto fnPassStep = [&](ptrdiff_t i0)
     {
-        const ptrdiff_t i0 = bBackward ? -ptrdiff_t(g + nPassLanes) : ptrdiff_t(g);
         const VI d = __builtin_convertvector(vLoadU<VH>(pDensity + i0), VI);
         const VI vEligible = d == iEligible;
         if (!bAny(vEligible))
-            continue;
+            return;
         int32_t* p = pValues + i0;
         const VI vOld = vLoadU<VI>(p);
         VI m = vOld;
@@ -229,8 +231,15 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
         x = vReach ? vCombine<bDilate>(x, bDilate ? vCarry - vCarrySteps : vCarry + vCarrySteps) : x;
         const VI vWrite = vEligible & (bDilate ? x > iUnset : x < iUnset);
         StoreU(p, vWrite ? x : vOld);
-    }
-    return nRest;
+    };
+    for (uint32_t g = 0; g < nDo; g += nPassLanes)
+        fnPassStep(bBackward ? -ptrdiff_t(g + nPassLanes) : ptrdiff_t(g));
+    // The run ends in a step over its last voxels in the pass's order. Those already done come
+    // out as they are: each took the extremum over the same final neighbours, in the row and
+    // in the rows before, so taking it again changes nothing.
+    if (nDo < nCount)
+        fnPassStep(bBackward ? -ptrdiff_t(nCount) : ptrdiff_t(nCount) - L);
+    return 0;
 }
 
 template <bool bDilate, bool bStream>
