@@ -572,8 +572,13 @@ void WriteBits(uint64_t* pBits, uint32_t nCount, const FBits16& fnBits16, const 
     uint32_t k = 0;
     for (; i + k + 16 <= nCount; k += 16)
         n |= uint64_t(fnBits16(i + k)) << k;
-    for (; i + k < nCount; ++k)
-        n |= uint64_t(bScalar(i + k)) << k;
+    // The last voxels from a step ending with them, where the count holds one.
+    const uint32_t nRest = nCount - i - k;
+    if (nRest > 0 && nCount >= 16)
+        n |= uint64_t(fnBits16(nCount - 16) >> (16 - nRest)) << k;
+    else
+        for (; i + k < nCount; ++k)
+            n |= uint64_t(bScalar(i + k)) << k;
     pBits[i / 64] = n;
 }
 
