@@ -558,7 +558,7 @@ template <bool bAbove> inline uint32_t nLiveBits16(const int32_t* p, int32_t iLi
 }
 
 // The words of count voxels' bits: fnBits16(i) gives the bits of the sixteen from i on,
-// bScalar(i) the bit of voxel i for the last count mod 16.
+// bScalar(i) the bit of voxel i for the voxels of a count below 16.
 template <class FBits16, class FScalar>
 void WriteBits(uint64_t* pBits, uint32_t nCount, const FBits16& fnBits16, const FScalar& bScalar)
 {
