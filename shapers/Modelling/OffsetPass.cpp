@@ -18,7 +18,6 @@
 #include "Runtime/ActionProgress.h"
 #include "Simd/FastCopy.h"
 #include "Simd/OffsetKernels.h"
-#include "Simd/StoreStreaming.h"
 #include "SparseGrid/GridWalk.h"
 
 #include <algorithm>
@@ -291,7 +290,7 @@ struct SSlicePass
     int yStore0, yStore1;      // the rows stored
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
-    bool bReplace, bVector, bStream;
+    bool bReplace, bVector;
     // The runs each row's passes cover; the rows' written and live runs come out.
     const TRuns* pPass;
     TRuns* pWritten;
@@ -348,14 +347,13 @@ struct SSlicePass
             StoreRow<bGrow>(pDst, pV, iOffset, hi - lo, pSrc);
             return;
         }
+        // Plain stores, not around the cache: the layer's bands go into the field right after,
+        // read back from the lines just written (and upward the store's source is that line).
         const uint32_t n = uint32_t(hi - lo);
         if (bReplace)
-            (bGrow ? (bStream ? YSimd::OffsetStoreClampC : YSimd::OffsetStoreClampA)
-                   : (bStream ? YSimd::OffsetStoreClampD : YSimd::OffsetStoreClampB))(pDst, pV, iOffset, n,
-                                                                                      pSrc);
+            (bGrow ? YSimd::OffsetStoreClampA : YSimd::OffsetStoreClampB)(pDst, pV, iOffset, n, pSrc);
         else
-            (bGrow ? (bStream ? YSimd::OffsetStoreMaxB : YSimd::OffsetStoreMaxA)
-                   : (bStream ? YSimd::OffsetStoreMinB : YSimd::OffsetStoreMinA))(pDst, pV, iOffset, n);
+            (bGrow ? YSimd::OffsetStoreMaxA : YSimd::OffsetStoreMinA)(pDst, pV, iOffset, n);
     }
 
     template <bool bGrow> void Run() const
@@ -385,8 +383,6 @@ struct SSlicePass
         for (int y = yStore0; y < yStore1; ++y)
             if (!bInner || y < yFirst || y > yLast)
                 Store<bGrow>(y);
-        if (bStream)
-            YSimd::StoreFence();
     }
 };
 
@@ -735,7 +731,6 @@ private:
         o.bReplace = m_o.m_bReplaceStore;
         // The store kernels take whole 32-voxel runs of equally laid out rows.
         o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
-        o.bStream = o.bVector && YSimd::bStreamStores(int64_t(o.W) * oCurrent.m_iHeight * 4);
         if (m_o.m_iFar < 0)
             o.Run<true>();
         else
