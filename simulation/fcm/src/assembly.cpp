@@ -1,6 +1,7 @@
 #include "quenta/fcm/assembly.h"
 
 #include "quenta/util/logging.h"
+#include "quenta/util/team_size.h"
 #include "quenta/util/team_wait.h"
 #include "quenta/util/text.h"
 
@@ -474,10 +475,13 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
 
     // A team of its own (not inside another) scatters by element ranges with plain adds where
     // the ids leave enough ranges for every thread in each colour; otherwise with atomics. The
-    // team cuts the ranges itself.
-    const int threads = omp_get_max_threads();
+    // team cuts the ranges itself. Its size keeps to the CPUs free for it (the sums do not depend
+    // on it).
+    const bool outermost = !omp_in_parallel();
+    const int threads = outermost ? util::team_size() : omp_get_max_threads();
     const std::uint64_t num_written = system.rhs.size() > num_free ? system.rhs.size() : num_free;
-    const bool team = threads > 1 && !omp_in_parallel();
+    const bool team = threads > 1 && outermost;
+    util::TeamWatch watch(team ? threads : 0);
     ScatterRanges ranges;
     if (team)
     {
@@ -492,8 +496,9 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
         done[range].store(0, std::memory_order_relaxed);
     }
 
-#pragma omp parallel
+#pragma omp parallel num_threads(threads)
     {
+        watch.begin();
         std::vector<double> element_matrix(n * n);
         std::vector<double> element_vector(n);
         ScatterBuffers buffers;
@@ -612,6 +617,7 @@ void assemble(LocationMapView map, util::Span<const double> constrained_values, 
                 }
             }
         }
+        watch.end();
     }
     failure.rethrow();
 }

@@ -3,6 +3,7 @@
 #include "column_set.h"
 
 #include "quenta/util/logging.h"
+#include "quenta/util/team_size.h"
 #include "quenta/util/team_wait.h"
 #include "quenta/util/text.h"
 #include "quenta/util/zeroed_vector.h"
@@ -462,8 +463,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
     // columns to a buffer of its own, then the buffers move to their rows' offsets. Each row's
     // columns come ascending and unique out of a column set (bits over the free ids). The other
     // rows of a group take a part of their lead's columns: on one thread (one chunk, whose buffer
-    // is the result) right away, as the lead comes first; on many once every lead is merged.
-    const int threads = std::max(omp_get_max_threads(), 1);
+    // is the result) right away, as the lead comes first; on many once every lead is merged. The
+    // team keeps to the CPUs free for it (the result does not depend on its size).
+    const bool outermost = !omp_in_parallel();
+    const int threads = outermost ? util::team_size() : std::max(omp_get_max_threads(), 1);
     const auto num_rows = static_cast<std::int64_t>(num_free);
     const std::int64_t chunks = threads == 1 ? std::min<std::int64_t>(num_rows, 1)
                                              : std::min<std::int64_t>(num_rows, std::int64_t(threads) * 16);
@@ -531,8 +534,10 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
     // room and copies. Its threads meet only where a pass needs the one before it complete, and
     // wait there only for threads that hold an item of it: a thread that starts late (a team
     // that slept wakes one thread after another) or is held back finds the items taken.
-#pragma omp parallel if (chunks > 1)
+    util::TeamWatch watch(outermost && chunks > 1 ? threads : 0);
+#pragma omp parallel if (chunks > 1) num_threads(threads)
     {
+        watch.begin();
         for (ElementRows& rows : element_rows)
         {
             rows.fill(num_free, scratch);
@@ -703,6 +708,7 @@ SparsityBuilder::crs_parts(ConstrainedIds ids, util::DefaultInitVector<double>* 
                               { util::DefaultInitVector<std::uint64_t>().swap(chunk_columns[item]); });
             }
         }
+        watch.end();
     }
     if (room_failure)
     {
