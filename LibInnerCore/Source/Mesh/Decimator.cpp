@@ -39,14 +39,16 @@ using namespace Decimation;
 namespace
 {
 
-// n copies of t in fresh memory whose pages the pool's threads map side by side first: the
-// fill on this thread then writes to present pages instead of taking a fault at each.
-template <class T> std::vector<T> aFreshTable(size_t n, const T& t = T())
+// Where each chunk of a pass over [0, n) in nChunks starts writing, when chunk c writes
+// fnCount(nBegin, nEnd) entries: the counts are made side by side, the last entry is the total.
+template <class FCount> std::vector<uint32_t> anChunkStarts(size_t n, size_t nChunks, FCount fnCount)
 {
-    std::vector<T> a;
-    MeshSteps::ReserveFresh(a, n);
-    a.resize(n, t);
-    return a;
+    std::vector<uint32_t> anStart(nChunks + 1, 0);
+    MeshSteps::ForEachChunk(
+        n, nChunks, [&](size_t c, size_t nBegin, size_t nEnd) { anStart[c + 1] = fnCount(nBegin, nEnd); });
+    for (size_t c = 0; c < nChunks; ++c)
+        anStart[c + 1] += anStart[c];
+    return anStart;
 }
 
 } // namespace
@@ -79,8 +81,9 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     Step(0.0f, 0.05f);
     if (poSteps)
         poSteps->SetProgressText(YTr("Building edge map"));
-    if (!bFitsTheNumbers() || !bNumberUsedVertices())
+    if (!bHasValidCorners())
         return false;
+    NumberUsedVertices();
     BuildEdgeMap();
     StepDone();
 
@@ -95,7 +98,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         YSetError(QStringLiteral("Found non manifold edge in mesh. Decimation aborted."));
         return false;
     }
-    InitQuadricsAndPins();
+    PinVerticesWithSeveralFans();
     const float fMaxErrorUnits = fMaxError * pVoxelSize->m_fVoxelSize;
     fMaxErrorSq = fMaxErrorUnits * fMaxErrorUnits;
     // The bound stays below the mark of an invalid collapse: a maximum error whose square
@@ -105,7 +108,8 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     StepDone();
 
     Step(0.07f, 0.03f);
-    m_aaPoints = aFreshTable<std::vector<TY3Vector<float>>>(m_aFaces.size());
+    m_aaPoints = Platform::aFreshVector<std::vector<TY3Vector<float>>>(m_aFaces.size());
+    InitQuadrics();
     if (bKeepFeatures)
     {
         const float fFeatureCos = std::cos(0.34906587f);
@@ -128,7 +132,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         fMaxNormalLoss = fHuge;
     if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
         m_fGoodShapeSq = fWorst * fWorst * 1.001f;
-    m_aEdgeStates = aFreshTable<SEdgeState>(3 * m_aFaces.size());
+    m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -138,19 +142,38 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     return true;
 }
 
-bool CMeshIOData::CDecimator::bFitsTheNumbers() const
+bool CMeshIOData::CDecimator::bHasValidCorners() const
 {
+    const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     // Half-edge indices are signed 32-bit, with one value kept free.
-    if (pMesh->aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
+    if (aTriangles.size() >= size_t(std::numeric_limits<int32_t>::max()) / 3 ||
         pMesh->aVertices.size() >= size_t(nUnset))
     {
         YSetError(QStringLiteral("Too many triangles in mesh. Decimation aborted."));
         return false;
     }
+    const size_t nVertices = pMesh->aVertices.size();
+    std::atomic<bool> bInvalid{false};
+    MeshSteps::ForEachChunk(aTriangles.size(), MeshSteps::nChunkCount(8 * aTriangles.size()),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                bool bChunkInvalid = false;
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                    if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                                        for (const uint32_t nCorner : o.anVertices)
+                                            bChunkInvalid |= nCorner >= nVertices;
+                                if (bChunkInvalid)
+                                    bInvalid.store(true, std::memory_order_relaxed);
+                            });
+    if (bInvalid.load())
+    {
+        YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
+        return false;
+    }
     return true;
 }
 
-bool CMeshIOData::CDecimator::bNumberUsedVertices()
+void CMeshIOData::CDecimator::NumberUsedVertices()
 {
     // Side by side: each vertex learns the first corner (3t + j) that names it; the corners
     // that are first for their vertex are counted per chunk of triangles, and numbered in
@@ -158,27 +181,17 @@ bool CMeshIOData::CDecimator::bNumberUsedVertices()
     const std::vector<CVertex>& aVertices = pMesh->aVertices;
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     const size_t nTriangles = aTriangles.size();
-    m_anFirstCorner = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
-    std::vector<uint32_t>& anFirstCorner = m_anFirstCorner;
+    std::vector<uint32_t> anFirstCorner = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     m_anOwnVertex = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
-    const size_t nMeshVertices = aVertices.size();
-    // The same pass finds corners that name no vertex.
-    std::atomic<bool> bInvalid{false};
     MeshSteps::ForEachChunk(
         nTriangles, nChunks,
         [&](size_t, size_t nBegin, size_t nEnd)
         {
-            bool bChunkInvalid = false;
             for (size_t t = nBegin; t < nEnd; ++t)
                 if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
                     for (uint32_t j = 0; j < 3; ++j)
                     {
-                        if (o.anVertices[j] >= nMeshVertices)
-                        {
-                            bChunkInvalid = true;
-                            continue;
-                        }
                         const uint32_t nCorner = uint32_t(3 * t + j);
                         std::atomic_ref<uint32_t> nFirst(anFirstCorner[o.anVertices[j]]);
                         for (uint32_t nWas = nFirst.load(std::memory_order_relaxed);
@@ -187,14 +200,7 @@ bool CMeshIOData::CDecimator::bNumberUsedVertices()
                         {
                         }
                     }
-            if (bChunkInvalid)
-                bInvalid.store(true, std::memory_order_relaxed);
         });
-    if (bInvalid.load())
-    {
-        YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
-        return false;
-    }
     const auto ForEachFirstCorner = [&](size_t nBegin, size_t nEnd, auto fnVisit)
     {
         for (size_t t = nBegin; t < nEnd; ++t)
@@ -203,53 +209,29 @@ bool CMeshIOData::CDecimator::bNumberUsedVertices()
                     if (anFirstCorner[o.anVertices[j]] == 3 * t + j)
                         fnVisit(o.anVertices[j]);
     };
-    // Each chunk's first corners counted beside its live triangles, whose numbers the edge
-    // map's chunks (the same ones) start from.
-    std::vector<uint32_t> anChunkStart(nChunks + 1, 0);
-    m_anLiveChunkStart.assign(nChunks + 1, 0);
-    MeshSteps::ForEachChunk(nTriangles, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
-                            {
-                                uint32_t n = 0, nLive = 0;
-                                ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
-                                for (size_t t = nBegin; t < nEnd; ++t)
-                                    nLive += aTriangles[t].nKey != nDeletedTag;
-                                anChunkStart[c + 1] = n;
-                                m_anLiveChunkStart[c + 1] = nLive;
-                            });
-    for (size_t c = 0; c < nChunks; ++c)
-    {
-        anChunkStart[c + 1] += anChunkStart[c];
-        m_anLiveChunkStart[c + 1] += m_anLiveChunkStart[c];
-    }
+    const std::vector<uint32_t> anChunkStart =
+        anChunkStarts(nTriangles, nChunks,
+                      [&](size_t nBegin, size_t nEnd)
+                      {
+                          uint32_t n = 0;
+                          ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
+                          return n;
+                      });
     m_anMeshVertex = Platform::aFreshVector<uint32_t>(anChunkStart[nChunks]);
     m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(anChunkStart[nChunks]);
-    // A corner on a merged-away vertex takes its representative's position in the mesh's
-    // normal: then the normals of the collapses are worked out by the mesh, else from our
-    // positions, which are then the same.
-    std::atomic<bool> bMeshNormals{false};
     MeshSteps::ForEachChunk(nTriangles, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
                                 uint32_t n = anChunkStart[c];
-                                bool bMerged = false;
                                 ForEachFirstCorner(nBegin, nEnd,
                                                    [&](uint32_t nCorner)
                                                    {
                                                        m_anOwnVertex[nCorner] = n;
                                                        m_anMeshVertex[n] = nCorner;
-                                                       const CVertex& o = aVertices[nCorner];
-                                                       m_avecPositions[n] = o.vecPosition;
-                                                       bMerged |= o.nTag == nDeletedTag &&
-                                                                  o.nRep != nCorner &&
-                                                                  o.nRep < aVertices.size();
+                                                       m_avecPositions[n] = aVertices[nCorner].vecPosition;
                                                        ++n;
                                                    });
-                                if (bMerged)
-                                    bMeshNormals.store(true, std::memory_order_relaxed);
                             });
-    m_bOwnNormals = !bMeshNormals.load();
-    return true;
 }
 
 void CMeshIOData::CDecimator::BuildEdgeMap()
@@ -259,262 +241,242 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // fills its part from where the chunks before it end.
     const size_t nTriangles = aTriangles.size();
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
-    const std::vector<uint32_t> anChunkStart = std::move(m_anLiveChunkStart);
+    const std::vector<uint32_t> anChunkStart = anChunkStarts(nTriangles, nChunks,
+                                                             [&](size_t nBegin, size_t nEnd)
+                                                             {
+                                                                 uint32_t n = 0;
+                                                                 for (size_t t = nBegin; t < nEnd; ++t)
+                                                                     n += aTriangles[t].nKey != nDeletedTag;
+                                                                 return n;
+                                                             });
     const size_t nLive = anChunkStart[nChunks];
-    const size_t nVertices = m_avecPositions.size();
-    m_aFaces = aFreshTable<SFace>(nLive);
-    m_avecNormals = aFreshTable<TY3Vector<float>>(nLive);
-    m_anFirstOut = Platform::aFreshVector<uint32_t>(nVertices, nUnset);
-    m_abFaceQuadrics = MeshSteps::aFreshArray<std::byte>(nLive * sizeof(SQuadric));
-    // The half-edges are sorted by the pair of vertices they join, first into buckets by
-    // the lower one (32 vertices or more to a bucket, at most 4096 buckets), each chunk
-    // counting its own per bucket as it fills its triangles.
-    unsigned nShift = 5;
-    while ((nVertices >> nShift) >= 4096)
-        ++nShift;
-    const size_t nBuckets = (nVertices >> nShift) + 1;
-    const size_t nStride = MeshSteps::nSeparateCounters(nBuckets);
-    std::vector<uint32_t> anBucketAt(nChunks * nStride, 0);
-    MeshSteps::ForEachChunk(
-        nTriangles, nChunks,
-        [&](size_t c, size_t nBegin, size_t nEnd)
-        {
-            uint32_t* pnCount = anBucketAt.data() + c * nStride;
-            uint32_t f = anChunkStart[c];
-            for (size_t t = nBegin; t < nEnd; ++t)
-            {
-                CTriangle& oTriangle = aTriangles[t];
-                if (oTriangle.nKey == nDeletedTag)
-                    continue;
-                SFace& oFace = m_aFaces[f];
-                for (uint32_t j = 0; j < 3; ++j)
-                {
-                    const uint32_t nMeshVertex = oTriangle.anVertices[j];
-                    const uint32_t v = m_anOwnVertex[nMeshVertex];
-                    oFace.anVertex[j] = v;
-                    oFace.anTwin[j] = nUnset;
-                    oTriangle.anSlots[j] = 3 * f + j;
-                    if (m_anFirstCorner[nMeshVertex] == 3 * t + j)
-                        m_anFirstOut[v] = 4 * f + j;
-                }
-                for (uint32_t j = 0; j < 3; ++j)
-                    ++pnCount[std::min(oFace.anVertex[j], oFace.anVertex[j == 2 ? 0 : j + 1]) >> nShift];
-                oFace.nMeshTriangle = uint32_t(t);
-                oFace.nFlags = 0;
-                // The normal, each triangle's own.
-                oTriangle.CalculateNormal(pMesh->aVertices);
-                m_avecNormals[f] = oTriangle.vecNormal;
-                // The area-weighted plane quadric (its square root, divisions and products
-                // are most of a corner's work, so once per triangle); none where the triangle
-                // has no area. Its corners sum it in InitQuadricsAndPins.
-                void* pQuadric = m_abFaceQuadrics.get() + size_t(f) * sizeof(SQuadric);
-                const TY3Vector<float>& p0 = vecPosition(oFace.anVertex[0]);
-                const TY3Vector<float> n =
-                    (vecPosition(oFace.anVertex[1]) - p0).vecCross(vecPosition(oFace.anVertex[2]) - p0);
-                const float fLength = n.rLength();
-                if (!(fLength > fTinyLength))
-                    ::new (pQuadric) SQuadric();
-                else
-                {
-                    const TY3Vector<float> vecUnit = n / fLength;
-                    const float fOffset = -vecUnit.rDot(p0);
-                    const double w = fLength / 2.0f;
-                    const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z, d = fOffset;
-                    const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
-                                                c * c, a * d, b * d, c * d, d * d};
-                    SQuadric oQuadric;
-                    for (int k = 0; k < 10; ++k)
-                        oQuadric.ad[k] = w * adTerms[k];
-                    ::new (pQuadric) SQuadric(oQuadric);
-                }
-                ++f;
-            }
-        });
-    m_anFirstCorner = {};
-    // Where each chunk's half-edges go in each bucket: the chunks in order within a bucket.
-    std::vector<uint32_t> anBucketStart(nBuckets + 1);
-    for (size_t b = 0, nAt = 0; b < nBuckets; ++b)
-    {
-        anBucketStart[b] = uint32_t(nAt);
-        for (size_t c = 0; c < nChunks; ++c)
-        {
-            const uint32_t n = anBucketAt[c * nStride + b];
-            anBucketAt[c * nStride + b] = uint32_t(nAt);
-            nAt += n;
-        }
-    }
-    anBucketStart[nBuckets] = uint32_t(3 * nLive);
-    // A half-edge's vertex pair, lower vertex in the high half, and whether it runs from the lower.
-    struct SEdgeKey
-    {
-        uint64_t nPair;
-        uint32_t h;
-        uint32_t bFromLower;
-    };
-    const auto aKeys = MeshSteps::aFreshArray<SEdgeKey>(3 * nLive);
+    m_aFaces = Platform::aFreshVector<SFace>(nLive);
+    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
     MeshSteps::ForEachChunk(nTriangles, nChunks,
-                            [&](size_t c, size_t, size_t)
+                            [&](size_t c, size_t nBegin, size_t nEnd)
                             {
-                                uint32_t* pnAt = anBucketAt.data() + c * nStride;
-                                for (uint32_t f = anChunkStart[c]; f < anChunkStart[c + 1]; ++f)
+                                uint32_t f = anChunkStart[c];
+                                for (size_t t = nBegin; t < nEnd; ++t)
+                                {
+                                    CTriangle& oTriangle = aTriangles[t];
+                                    if (oTriangle.nKey == nDeletedTag)
+                                        continue;
+                                    SFace& oFace = m_aFaces[f];
                                     for (uint32_t j = 0; j < 3; ++j)
                                     {
-                                        const uint32_t a = m_aFaces[f].anVertex[j];
-                                        const uint32_t b = m_aFaces[f].anVertex[j == 2 ? 0 : j + 1];
-                                        const uint32_t nLow = std::min(a, b);
-                                        aKeys[pnAt[nLow >> nShift]++] = SEdgeKey{
-                                            uint64_t(nLow) << 32 | std::max(a, b), 4 * f + j, a == nLow};
+                                        oFace.anVertex[j] = m_anOwnVertex[oTriangle.anVertices[j]];
+                                        oFace.anTwin[j] = nUnset;
+                                        oTriangle.anSlots[j] = 3 * f + j;
                                     }
+                                    oFace.nMeshTriangle = uint32_t(t);
+                                    oFace.nFlags = 0;
+                                    // The normal, each triangle's own.
+                                    oTriangle.CalculateNormal(pMesh->aVertices);
+                                    m_avecNormals[f] = oTriangle.vecNormal;
+                                    ++f;
+                                }
                             });
-    // Each bucket in order of the pairs: the half-edges between two vertices lie side by side.
-    // Two that run in opposite directions pair; a lone one leaves the surface open, and more
-    // (or two in one direction, or an edge from a vertex to itself) break the vertex walks as
-    // surely as a third triangle on the edge does.
-    std::atomic<bool> bOpen{false}, bNonManifold{false};
+    // A corner on a merged-away vertex takes its representative's position in the mesh's
+    // normal: then the normals of the collapses are worked out by the mesh, else from our
+    // positions, which are then the same.
+    m_bOwnNormals = true;
+    for (const uint32_t nMeshVertex : m_anMeshVertex)
+    {
+        const CVertex& o = pMesh->aVertices[nMeshVertex];
+        if (o.nTag == nDeletedTag && o.nRep != nMeshVertex && o.nRep < pMesh->aVertices.size())
+            m_bOwnNormals = false;
+    }
+
+    // Every vertex's outgoing half-edges with the vertex each ends at: counted and placed
+    // side by side, then each vertex's list put in ascending order.
+    const size_t nVertices = m_avecPositions.size();
+    const size_t nFaceChunks = MeshSteps::nChunkCount(16 * nLive);
+    m_anOutStart = Platform::aFreshVector<uint32_t>(nVertices + 1, 0);
     MeshSteps::ForEachChunk(
-        nBuckets, std::min(nBuckets, MeshSteps::nChunkCount(48 * nLive)),
+        nLive, nFaceChunks,
         [&](size_t, size_t nBegin, size_t nEnd)
         {
-            bool bChunkOpen = false, bChunkNonManifold = false;
-            // A bucket's half-edges by their lower vertex (counted and placed), then each
-            // vertex's handful in order by the higher one.
-            const uint32_t nGroups = 1u << nShift, nMask = nGroups - 1;
-            std::vector<uint32_t> anGroupEnd;
-            std::vector<SEdgeKey> aByLower;
-            for (size_t b = nBegin; b < nEnd; ++b)
-            {
-                const SEdgeKey* const pBegin = aKeys.get() + anBucketStart[b];
-                const SEdgeKey* const pEnd = aKeys.get() + anBucketStart[b + 1];
-                anGroupEnd.assign(nGroups + 1, 0);
-                for (const SEdgeKey* p = pBegin; p < pEnd; ++p)
-                    ++anGroupEnd[(uint32_t(p->nPair >> 32) & nMask) + 1];
-                for (uint32_t g = 0; g < nGroups; ++g)
-                    anGroupEnd[g + 1] += anGroupEnd[g];
-                aByLower.resize(size_t(pEnd - pBegin));
-                for (const SEdgeKey* p = pBegin; p < pEnd; ++p)
-                    aByLower[anGroupEnd[uint32_t(p->nPair >> 32) & nMask]++] = *p;
-                for (uint32_t g = 0, nFrom = 0; g < nGroups; nFrom = anGroupEnd[g++])
-                {
-                    SEdgeKey* const pFrom = aByLower.data() + nFrom;
-                    SEdgeKey* const pTo = aByLower.data() + anGroupEnd[g];
-                    if (pTo - pFrom > 32)
-                        std::sort(pFrom, pTo,
-                                  [](const SEdgeKey& x, const SEdgeKey& y) { return x.nPair < y.nPair; });
-                    else
-                        for (SEdgeKey* p = pFrom + 1; p < pTo; ++p)
-                            for (SEdgeKey* q = p; q != pFrom && q->nPair < (q - 1)->nPair; --q)
-                                std::swap(*q, *(q - 1));
-                    for (SEdgeKey* p = pFrom; p < pTo;)
-                    {
-                        SEdgeKey* q = p + 1;
-                        while (q < pTo && q->nPair == p->nPair)
-                            ++q;
-                        if (q - p == 2 && p[0].bFromLower != p[1].bFromLower)
-                        {
-                            nTwin(p[0].h) = p[1].h;
-                            nTwin(p[1].h) = p[0].h;
-                        }
-                        else if (q - p == 1)
-                            bChunkOpen = true;
-                        else
-                            bChunkNonManifold = true;
-                        p = q;
-                    }
-                }
-            }
-            if (bChunkOpen)
-                bOpen.store(true, std::memory_order_relaxed);
-            if (bChunkNonManifold)
-                bNonManifold.store(true, std::memory_order_relaxed);
+            for (size_t f = nBegin; f < nEnd; ++f)
+                for (const uint32_t v : m_aFaces[f].anVertex)
+                    std::atomic_ref<uint32_t>(m_anOutStart[v + 1]).fetch_add(1, std::memory_order_relaxed);
         });
+    for (size_t v = 0; v < nVertices; ++v)
+        m_anOutStart[v + 1] += m_anOutStart[v];
+    m_anOut = Platform::aFreshVector<uint64_t>(3 * nLive);
+    {
+        std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
+        MeshSteps::ForEachChunk(nLive, nFaceChunks,
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const uint32_t h = 4 * f + j;
+                                            const uint32_t nAt = std::atomic_ref<uint32_t>(anAt[nVertex(h)])
+                                                                     .fetch_add(1, std::memory_order_relaxed);
+                                            m_anOut[nAt] = uint64_t(h) << 32 | nVertex(nNext(h));
+                                        }
+                                });
+    }
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    uint64_t* pBegin = m_anOut.data() + m_anOutStart[v];
+                                    uint64_t* pEnd = m_anOut.data() + m_anOutStart[v + 1];
+                                    if (pEnd - pBegin > 16)
+                                        std::sort(pBegin, pEnd);
+                                    else
+                                        for (uint64_t* p = pBegin + (pBegin != pEnd); p < pEnd; ++p)
+                                            for (uint64_t* q = p; q != pBegin && *q < *(q - 1); --q)
+                                                std::swap(*q, *(q - 1));
+                                }
+                            });
+    // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
+    // between them in either direction; a lone one leaves the surface open, and more (or two
+    // in the same direction, or an edge from a vertex to itself) break the vertex walks as
+    // surely as a third triangle on the edge does. The half-edges of a pair see the same two
+    // counts, so the one from the lower vertex pairs both; the others are judged on their
+    // own after that only where no pair took them.
+    std::atomic<bool> bOpen{false}, bNonManifold{false};
+    // Half-edges paired by the first pass: where that is all of them, the second finds none.
+    std::atomic<size_t> nPaired{0};
+    const auto nVerdict = [&](uint32_t h, uint32_t* pnPartner)
+    {
+        const uint32_t a = nVertex(h), b = nVertex(nNext(h));
+        uint32_t nAlong = 0, nAgainst = 0;
+        for (uint32_t i = m_anOutStart[a]; i < m_anOutStart[a + 1]; ++i)
+            nAlong += nOutEnd(i) == b;
+        if (a != b)
+            for (uint32_t i = m_anOutStart[b]; i < m_anOutStart[b + 1]; ++i)
+                if (nOutEnd(i) == a)
+                {
+                    ++nAgainst;
+                    *pnPartner = nOutEdge(i);
+                }
+        return nAlong + nAgainst == 1 ? nPairOpen : nAlong == 1 && nAgainst == 1 ? nPairs : nPairBroken;
+    };
+    const auto PairPass = [&](bool bLower)
+    {
+        MeshSteps::ForEachChunk(nLive, MeshSteps::nChunkCount(16 * nLive),
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    bool bChunkOpen = false, bChunkNonManifold = false;
+                                    size_t nChunkPaired = 0;
+                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const uint32_t h = 4 * f + j;
+                                            if ((nVertex(h) < nVertex(nNext(h))) != bLower ||
+                                                (!bLower && m_aFaces[f].anTwin[j] != nUnset))
+                                                continue;
+                                            uint32_t nPartner = nUnset;
+                                            const int n = nVerdict(h, &nPartner);
+                                            if (n == nPairOpen)
+                                                bChunkOpen = true;
+                                            else if (n == nPairBroken)
+                                                bChunkNonManifold = true;
+                                            else
+                                            {
+                                                m_aFaces[f].anTwin[j] = nPartner;
+                                                if (bLower)
+                                                    nTwin(nPartner) = h;
+                                                nChunkPaired += 2;
+                                            }
+                                        }
+                                    nPaired.fetch_add(nChunkPaired, std::memory_order_relaxed);
+                                    if (bChunkOpen)
+                                        bOpen.store(true, std::memory_order_relaxed);
+                                    if (bChunkNonManifold)
+                                        bNonManifold.store(true, std::memory_order_relaxed);
+                                });
+    };
+    PairPass(true);
+    if (nPaired.load() != 3 * nLive)
+        PairPass(false);
     m_bOpen = bOpen.load();
     m_bNonManifold = bNonManifold.load();
 }
 
-void CMeshIOData::CDecimator::InitQuadricsAndPins()
+void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
 {
     // Where several fans meet at one vertex the walks see only one of them: a collapse there
     // would leave the other fans on a removed vertex or join them through a third triangle
-    // per edge, so such vertices stay. Every half-edge starts one vertex's walk's fan at most:
-    // where the walks see all of them together, no vertex has a second fan.
-    // A vertex sums its triangles' quadrics in mesh order: the same bits as a quadric worked
-    // out anew at every corner, each term being the same product added in the same order.
+    // per edge, so such vertices stay.
     const size_t nVertices = m_avecPositions.size();
-    const size_t nFaces = m_aFaces.size();
     m_abPinned = Platform::aFreshVector<uint8_t>(nVertices, 0);
-    aQuadrics = aFreshTable<SQuadric>(nVertices);
-    const size_t nChunks = MeshSteps::nChunkCount(16 * nVertices);
-    std::vector<size_t> anSeen(nChunks, 0);
-    const auto SortFaces = [](std::vector<uint32_t>& an)
-    {
-        if (an.size() > 16)
-            std::sort(an.begin(), an.end());
-        else
-            for (size_t i = 1; i < an.size(); ++i)
-                for (size_t k = i; k > 0 && an[k] < an[k - 1]; --k)
-                    std::swap(an[k], an[k - 1]);
-    };
-    MeshSteps::ForEachChunk(nVertices, nChunks,
-                            [&](size_t c, size_t nBegin, size_t nEnd)
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
                             {
-                                std::vector<uint32_t> anFan;
-                                size_t nSeen = 0;
                                 for (size_t v = nBegin; v < nEnd; ++v)
                                 {
-                                    anFan.clear();
-                                    VisitAround(m_anFirstOut[v],
-                                                [&](uint32_t g)
+                                    const uint32_t nOutgoing = m_anOutStart[v + 1] - m_anOutStart[v];
+                                    if (nOutgoing == 0)
+                                        continue;
+                                    uint32_t nFan = 0;
+                                    VisitAround(nOutEdge(m_anOutStart[v]),
+                                                [&](uint32_t)
                                                 {
-                                                    anFan.push_back(nFace(g));
+                                                    ++nFan;
                                                     return true;
                                                 });
-                                    nSeen += anFan.size();
-                                    SortFaces(anFan);
-                                    SQuadric oSum;
-                                    for (const uint32_t f : anFan)
-                                        oSum += oFaceQuadric(f);
-                                    aQuadrics[v] = oSum;
+                                    m_abPinned[v] = nFan != nOutgoing;
                                 }
-                                anSeen[c] = nSeen;
                             });
-    size_t nSeen = 0;
-    for (const size_t n : anSeen)
-        nSeen += n;
-    if (nSeen != 3 * nFaces)
-    {
-        // Rare: the vertices whose walk missed some of their half-edges are pinned, and sum
-        // every one of their triangles, in mesh order.
-        std::vector<uint32_t> anOutgoing(nVertices, 0);
-        for (const SFace& o : m_aFaces)
-            for (const uint32_t v : o.anVertex)
-                ++anOutgoing[v];
-        MeshSteps::ForEachChunk(nVertices, nChunks,
-                                [&](size_t, size_t nBegin, size_t nEnd)
+}
+
+void CMeshIOData::CDecimator::InitQuadrics()
+{
+    // Each triangle's area-weighted plane quadric once, side by side (its square root,
+    // divisions and products are most of a corner's work); then each vertex sums those of its
+    // triangles in mesh order, on the pool. The same bits as a quadric worked out anew at
+    // every corner: each term is the same product, added in the same order.
+    const size_t nFaces = m_aFaces.size();
+    std::vector<SQuadric> aFaceQuadrics = Platform::aFreshVector<SQuadric>(nFaces);
+    // Triangles of no area add nothing to their corners.
+    std::vector<uint8_t> abFlat = Platform::aFreshVector<uint8_t>(nFaces, 0);
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t f = nBegin; f < nEnd; ++f)
                                 {
-                                    for (size_t v = nBegin; v < nEnd; ++v)
+                                    const uint32_t* an = m_aFaces[f].anVertex;
+                                    const TY3Vector<float>& p0 = vecPosition(an[0]);
+                                    const TY3Vector<float> n =
+                                        (vecPosition(an[1]) - p0).vecCross(vecPosition(an[2]) - p0);
+                                    const float fLength = n.rLength();
+                                    if (!(fLength > fTinyLength))
                                     {
-                                        uint32_t nFan = 0;
-                                        VisitAround(m_anFirstOut[v],
-                                                    [&](uint32_t)
-                                                    {
-                                                        ++nFan;
-                                                        return true;
-                                                    });
-                                        if (nFan != anOutgoing[v])
-                                        {
-                                            m_abPinned[v] = 1;
-                                            aQuadrics[v] = SQuadric();
-                                        }
+                                        abFlat[f] = 1;
+                                        continue;
                                     }
-                                });
-        for (uint32_t f = 0; f < nFaces; ++f)
-            for (const uint32_t v : m_aFaces[f].anVertex)
-                if (m_abPinned[v])
-                    aQuadrics[v] += oFaceQuadric(f);
-    }
-    // The first half-edges and the triangles' quadrics served the setup alone.
-    m_anFirstOut = {};
-    m_abFaceQuadrics.reset();
+                                    const TY3Vector<float> vecUnit = n / fLength;
+                                    const float fOffset = -vecUnit.rDot(p0);
+                                    const double w = fLength / 2.0f;
+                                    const double a = vecUnit.x, b = vecUnit.y, c = vecUnit.z, d = fOffset;
+                                    const double adTerms[10] = {a * a, a * b, a * c, b * b, b * c,
+                                                                c * c, a * d, b * d, c * d, d * d};
+                                    for (int k = 0; k < 10; ++k)
+                                        aFaceQuadrics[f].ad[k] = w * adTerms[k];
+                                }
+                            });
+    const size_t nVertices = m_avecPositions.size();
+    aQuadrics = Platform::aFreshVector<SQuadric>(nVertices);
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    SQuadric& oSum = aQuadrics[v];
+                                    for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
+                                        if (const uint32_t f = nFace(nOutEdge(i)); !abFlat[f])
+                                            oSum += aFaceQuadrics[f];
+                                }
+                            });
+    // The outgoing lists served the setup alone.
+    m_anOutStart = {};
+    m_anOut = {};
 }
 
 int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<uint32_t>& anRing) const
@@ -719,8 +681,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         return;
     }
     // Many: each list's keys sorted beside its claims, and pushed in bulk.
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
-                 [&](uint32_t i) { SolveList(*apLists[i]); });
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()), [&](uint32_t i) { SolveList(*apLists[i]); });
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
                  [&](uint32_t i)
                  {
@@ -735,42 +696,38 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 
 void CMeshIOData::CDecimator::FillQueue()
 {
-    // Each edge once, for both its halves: an edge's costs depend on its ends alone. A
-    // collapse at a pinned vertex is never taken: its half-edges stay out. The keys are made
-    // side by side beside the costs, chunk by chunk (sorted there for the bulk push), and
-    // appended in order.
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone.
     const size_t nFaces = m_aFaces.size();
+    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    for (uint32_t j = 0; j < 3; ++j)
+                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
+                                            UpdateCostAndTwin(h);
+                            });
+    // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
+    // made side by side, chunk by chunk, and appended in order.
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
-    const bool bAppend = nChunks == 1 || YThreadPool::bOnWorker();
     std::vector<std::vector<uint64_t>> aanKeys(nChunks);
     MeshSteps::ForEachChunk(nFaces, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
                                 std::vector<uint64_t>& anKeys = aanKeys[c];
                                 anKeys.reserve(3 * (nEnd - nBegin));
-                                const auto Offer = [&](uint32_t h, uint32_t t)
-                                {
-                                    SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                                    if (!m_abPinned[nVertex(h)] && !m_abPinned[nVertex(t)] &&
-                                        !(oState.bTwinAlike && h > t))
-                                    {
-                                        anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
-                                        oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-                                    }
-                                };
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                     for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j, t = nTwin(h); h < t)
+                                        if (const uint32_t h = 4 * f + j;
+                                            !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
+                                            !(m_aEdgeStates[nPlain(h)].bTwinAlike && h > nTwin(h)))
                                         {
-                                            UpdateCostAndTwin(h);
-                                            Offer(h, t);
-                                            Offer(t, h);
+                                            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                                            anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
                                         }
-                                if (!bAppend)
-                                    std::sort(anKeys.begin(), anKeys.end());
                             });
     m_oQueue.Reset(3 * nFaces);
-    if (bAppend)
+    if (nChunks == 1 || YThreadPool::bOnWorker())
     {
         for (const std::vector<uint64_t>& anKeys : aanKeys)
             for (const uint64_t nKey : anKeys)
@@ -778,9 +735,11 @@ void CMeshIOData::CDecimator::FillQueue()
         m_oQueue.Heapify();
         return;
     }
-    // The lowest of all pushed first so that the queue has its lowest bucket, then the rest
-    // in bulk.
+    // Side by side: each chunk's keys sorted, the lowest of all pushed first so that the
+    // queue has its lowest bucket, then the rest in bulk.
     std::vector<std::vector<uint64_t>*> apKeys;
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks),
+                 [&](uint32_t c) { std::sort(aanKeys[c].begin(), aanKeys[c].end()); });
     std::vector<uint64_t>* panLowest = nullptr;
     for (std::vector<uint64_t>& anKeys : aanKeys)
     {

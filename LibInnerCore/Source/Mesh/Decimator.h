@@ -29,8 +29,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <new>
 #include <vector>
 
 class IYActionProgress;
@@ -229,15 +227,12 @@ private:
 
     // Numbers the vertices the live triangles use in the order of first use: the walks and
     // the tables below go by these numbers, so that they stay dense where a weld left
-    // merged-away vertices between the used ones. False when a corner names no vertex
-    // (reported).
-    bool bNumberUsedVertices();
-    // Our triangles, their normals and plane quadrics, each vertex's first outgoing half-edge,
-    // and the twins: the half-edges sorted by the vertex pair they join, side by side.
+    // merged-away vertices between the used ones.
+    void NumberUsedVertices();
     void BuildEdgeMap();
-    // Each vertex's quadric, the sum of its triangles' in mesh order, from a walk around its
-    // fan; where the walk misses some of its half-edges, several fans meet and it is pinned.
-    void InitQuadricsAndPins();
+    // How a half-edge pairs: with one partner, leaving the surface open, or breaking it.
+    static constexpr int nPairs = 0, nPairOpen = 1, nPairBroken = 2;
+    void InitQuadrics();
     // The cost of collapsing h, stored in its state, and the twin's: taken over where the
     // target does not depend on which end goes (then the twin's collapse ends at the same
     // target with the same cost). Writes the states of these two half-edges alone.
@@ -284,8 +279,10 @@ private:
     // round), and they and the far sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
 
-    // Whether the half-edges and the vertices fit their numbers (else reported).
-    bool bFitsTheNumbers() const;
+    // What the map and the walks rely on beyond the edge pairing: corners that name
+    // vertices, and every vertex's outgoing half-edges forming one fan.
+    bool bHasValidCorners() const;
+    void PinVerticesWithSeveralFans();
 
     // From an outgoing half-edge of a vertex to the next one around it.
     uint32_t nRotate(uint32_t nEdge) const { return nNext(nTwin(nEdge)); }
@@ -380,20 +377,12 @@ private:
     // The surface is open, or not two-manifold, at some edge.
     bool m_bOpen = false;
     bool m_bNonManifold = false;
-    // During the setup: per mesh vertex the first corner (3t + j) that names it; per vertex
-    // (ours) its first outgoing half-edge, where the walks around it start; per triangle its
-    // area-weighted plane quadric (zero where it has no area), in storage of its own, made by
-    // the pass that works them out instead of cleared on one thread first.
-    std::vector<uint32_t> m_anFirstCorner;
-    std::vector<uint32_t> m_anFirstOut;
-    std::unique_ptr<std::byte[]> m_abFaceQuadrics;
-    const SQuadric& oFaceQuadric(uint32_t f) const
-    {
-        return *std::launder(
-            reinterpret_cast<const SQuadric*>(m_abFaceQuadrics.get() + f * sizeof(SQuadric)));
-    }
-    // Where each chunk of the mesh's triangles starts in ours (the numbering's chunks).
-    std::vector<uint32_t> m_anLiveChunkStart;
+    // During the setup: the outgoing half-edges of vertex v, ascending, at m_anOutStart[v] up
+    // to m_anOutStart[v + 1] in m_anOut, each with the vertex it ends at in its low half.
+    std::vector<uint32_t> m_anOutStart;
+    std::vector<uint64_t> m_anOut;
+    uint32_t nOutEdge(uint32_t i) const { return uint32_t(m_anOut[i] >> 32); }
+    uint32_t nOutEnd(uint32_t i) const { return uint32_t(m_anOut[i]); }
     float fMaxErrorSq = 0;
     // Its square root, which every sphere around a triangle widens by.
     float m_fMaxError = 0;
