@@ -91,6 +91,34 @@ void ExpectSameOutputs(const CMeshIOData& oSource, const Kv::CVoxelSize& oVoxel,
     }
 }
 
+// A decimation whose output is pinned by digest: today's, recorded so that work meant to
+// leave the collapses alone shows where it did not.
+struct SRecordedCase
+{
+    const char* szCase;
+    const CMeshIOData* poSource;
+    const Kv::CVoxelSize* poVoxel;
+    // 0: 1 % of the longest side.
+    float fMaxError;
+    bool bKeepFeatures;
+    float fKeepRatio;
+    uint64_t nDigest;
+};
+
+void ExpectRecordedDigests(const SRecordedCase* pCases, size_t nCases)
+{
+    for (size_t i = 0; i < nCases; ++i)
+    {
+        const SRecordedCase& oCase = pCases[i];
+        SCOPED_TRACE(oCase.szCase);
+        CMeshIOData o = *oCase.poSource;
+        const float fMaxError =
+            oCase.fMaxError > 0.0f ? oCase.fMaxError : MeshTest::fOnePercentOfLongestSide(o, *oCase.poVoxel);
+        ASSERT_TRUE(o.bSimplify(nullptr, *oCase.poVoxel, fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
+        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
+    }
+}
+
 // Degenerate input: some vertices moved onto a neighbour and some triangles squashed onto a
 // line, so that zero-area triangles (no quadric, no normal) lie among the live ones.
 CMeshIOData oSphereWithDegenerateTriangles()
@@ -210,28 +238,14 @@ TEST(DecimationOutput, BenchmarkCasesAsRecorded)
     // More vertices than 2^17: the set-up's tables and sorts take wider keys.
     const CMeshIOData oLargeKnot = MeshTest::oIndexedKnot(2000, 80);
     const Kv::CVoxelSize oVoxel(10.0f);
-    struct SRecorded
-    {
-        const char* szCase;
-        const CMeshIOData* poSource;
-        float fKeepRatio;
-        uint64_t nDigest;
+    const SRecordedCase aCases[] = {
+        {"bunny, a half", poBunny.get(), &oVoxel, 0.0f, false, 0.5f, 0x82158856f24dcc87ull},
+        {"bunny, a tenth", poBunny.get(), &oVoxel, 0.0f, false, 0.1f, 0x7db76327e64177e6ull},
+        {"knot, a half", &oKnot, &oVoxel, 0.0f, false, 0.5f, 0xa2a1ff3e7b872211ull},
+        {"knot, a tenth", &oKnot, &oVoxel, 0.0f, false, 0.1f, 0x5625f7223180a85aull},
+        {"large knot, a tenth", &oLargeKnot, &oVoxel, 0.0f, false, 0.1f, 0x2b36d4d1dd193baaull},
     };
-    const SRecorded aCases[] = {
-        {"bunny, a half", poBunny.get(), 0.5f, 0x82158856f24dcc87ull},
-        {"bunny, a tenth", poBunny.get(), 0.1f, 0x7db76327e64177e6ull},
-        {"knot, a half", &oKnot, 0.5f, 0xa2a1ff3e7b872211ull},
-        {"knot, a tenth", &oKnot, 0.1f, 0x5625f7223180a85aull},
-        {"large knot, a tenth", &oLargeKnot, 0.1f, 0x2b36d4d1dd193baaull},
-    };
-    for (const SRecorded& oCase : aCases)
-    {
-        SCOPED_TRACE(oCase.szCase);
-        CMeshIOData o = *oCase.poSource;
-        ASSERT_TRUE(o.bSimplify(nullptr, oVoxel, MeshTest::fOnePercentOfLongestSide(o, oVoxel), false,
-                                oCase.fKeepRatio));
-        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
-    }
+    ExpectRecordedDigests(aCases, std::size(aCases));
 }
 
 // Today's output where the shapes and the normals of the triangles a collapse would leave
@@ -244,18 +258,7 @@ TEST(DecimationOutput, FeatureKeepingAndDegenerateCasesAsRecorded)
     const CMeshIOData oRippled = MeshTest::oRippledSphere(24);
     const CMeshIOData oDegenerate = oSphereWithDegenerateTriangles();
     const Kv::CVoxelSize oVoxel(10.0f), oUnitVoxel(1.0f);
-    struct SRecorded
-    {
-        const char* szCase;
-        const CMeshIOData* poSource;
-        const Kv::CVoxelSize* poVoxel;
-        // 0: 1 % of the longest side.
-        float fMaxError;
-        bool bKeepFeatures;
-        float fKeepRatio;
-        uint64_t nDigest;
-    };
-    const SRecorded aCases[] = {
+    const SRecordedCase aCases[] = {
         {"bunny, a tenth, features kept", poBunny.get(), &oVoxel, 0.0f, true, 0.1f, 0x66fe479810f0dce6ull},
         {"bunny, no target, wide error, features kept", poBunny.get(), &oVoxel, 4.0f, true, 0.0f, 0x4dc6e676349e9188ull},
         {"rippled sphere, wide error, features kept", &oRippled, &oUnitVoxel, 0.3f, true, 0.0f, 0xf106c195b07eea9dull},
@@ -263,15 +266,7 @@ TEST(DecimationOutput, FeatureKeepingAndDegenerateCasesAsRecorded)
         {"degenerate sphere, a tenth, features kept", &oDegenerate, &oUnitVoxel, 1.0f, true, 0.1f, 0xb06a9fa5fd85c472ull},
         {"degenerate sphere, a tenth", &oDegenerate, &oUnitVoxel, 1.0f, false, 0.1f, 0x61a01f50c353560cull},
     };
-    for (const SRecorded& oCase : aCases)
-    {
-        SCOPED_TRACE(oCase.szCase);
-        CMeshIOData o = *oCase.poSource;
-        const float fMaxError =
-            oCase.fMaxError > 0.0f ? oCase.fMaxError : MeshTest::fOnePercentOfLongestSide(o, *oCase.poVoxel);
-        ASSERT_TRUE(o.bSimplify(nullptr, *oCase.poVoxel, fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
-        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
-    }
+    ExpectRecordedDigests(aCases, std::size(aCases));
 }
 
 // Today's output where fans far wider than usual meet: the poles of a sphere of meridians,
@@ -280,26 +275,12 @@ TEST(DecimationOutput, WideFansAsRecorded)
 {
     const CMeshIOData oSphere = oSphereWithWideFans(48, 24);
     const Kv::CVoxelSize oUnitVoxel(1.0f);
-    struct SRecorded
-    {
-        const char* szCase;
-        float fMaxError;
-        bool bKeepFeatures;
-        float fKeepRatio;
-        uint64_t nDigest;
+    const SRecordedCase aCases[] = {
+        {"no target", &oSphere, &oUnitVoxel, 0.2f, false, 0.0f, 0x21381215b3d800c8ull},
+        {"a tenth", &oSphere, &oUnitVoxel, 1.0f, false, 0.1f, 0x1eb381ecb3f15d02ull},
+        {"a half, wide error, features kept", &oSphere, &oUnitVoxel, 2.0f, true, 0.5f, 0x2780dae93b82585bull},
     };
-    const SRecorded aCases[] = {
-        {"no target", 0.2f, false, 0.0f, 0x21381215b3d800c8ull},
-        {"a tenth", 1.0f, false, 0.1f, 0x1eb381ecb3f15d02ull},
-        {"a half, wide error, features kept", 2.0f, true, 0.5f, 0x2780dae93b82585bull},
-    };
-    for (const SRecorded& oCase : aCases)
-    {
-        SCOPED_TRACE(oCase.szCase);
-        CMeshIOData o = oSphere;
-        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, oCase.fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
-        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
-    }
+    ExpectRecordedDigests(aCases, std::size(aCases));
 }
 
 // Today's output on flat faces, where a collapse's target depends on which end goes (the
@@ -322,25 +303,10 @@ TEST(DecimationOutput, FlatFacesAsRecorded)
     const CMeshIOData oSquashed = MeshTest::oCubeGridSurface(n, vecSquashed);
     const CMeshIOData oBulged = MeshTest::oCubeGridSurface(n, vecBulged);
     const Kv::CVoxelSize oUnitVoxel(1.0f);
-    struct SRecorded
-    {
-        const char* szCase;
-        const CMeshIOData* poSource;
-        float fMaxError;
-        bool bKeepFeatures;
-        float fKeepRatio;
-        uint64_t nDigest;
+    const SRecordedCase aCases[] = {
+        {"box, a half", &oBox, &oUnitVoxel, 0.5f, false, 0.5f, 0x4e00f4705695e9d2ull},
+        {"squashed box, no target", &oSquashed, &oUnitVoxel, 0.5f, false, 0.0f, 0xbe8858a457e0863full},
+        {"bulged box, a tenth, features kept", &oBulged, &oUnitVoxel, 2.0f, true, 0.1f, 0x3239dc99e117c73dull},
     };
-    const SRecorded aCases[] = {
-        {"box, a half", &oBox, 0.5f, false, 0.5f, 0x4e00f4705695e9d2ull},
-        {"squashed box, no target", &oSquashed, 0.5f, false, 0.0f, 0xbe8858a457e0863full},
-        {"bulged box, a tenth, features kept", &oBulged, 2.0f, true, 0.1f, 0x3239dc99e117c73dull},
-    };
-    for (const SRecorded& oCase : aCases)
-    {
-        SCOPED_TRACE(oCase.szCase);
-        CMeshIOData o = *oCase.poSource;
-        ASSERT_TRUE(o.bSimplify(nullptr, oUnitVoxel, oCase.fMaxError, oCase.bKeepFeatures, oCase.fKeepRatio));
-        EXPECT_EQ(nMeshDigest(o), oCase.nDigest) << std::hex << "0x" << nMeshDigest(o);
-    }
+    ExpectRecordedDigests(aCases, std::size(aCases));
 }
