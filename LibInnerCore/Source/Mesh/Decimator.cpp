@@ -584,85 +584,20 @@ inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     return true;
 }
 
-// Inline (used only by the claims' solves below): a call per pending edge adds up.
-template <bool bShared>
-inline void CMeshIOData::CDecimator::SolvePending(uint32_t h, std::vector<uint32_t>& anPush)
-{
-    // Both halves are left pending together, and may be listed in different lists: the
-    // lower half's flag decides which list solves. On one thread the first to come solves.
-    const uint32_t t = nTwin(h);
-    const uint32_t nLowerEdge = std::min(h, t), nUpperEdge = std::max(h, t);
-    uint16_t& nLowerPending = m_aEdgeStates[nPlain(nLowerEdge)].bPending;
-    if constexpr (bShared)
-    {
-        std::atomic_ref<uint16_t> nLower(nLowerPending);
-        uint16_t nWas = 1;
-        if (nLower.load(std::memory_order_relaxed) != 1 ||
-            !nLower.compare_exchange_strong(nWas, 0, std::memory_order_relaxed))
-            return;
-    }
-    else
-    {
-        if (nLowerPending != 1)
-            return;
-        nLowerPending = 0;
-    }
-    m_aEdgeStates[nPlain(nUpperEdge)].bPending = 0;
-    UpdateCostAndTwin(h);
-    // The halves were listed by the alikeness of whichever was listed, as it was before the
-    // solve (after a later collapse of the round paired them anew, the two may have held
-    // different ones): the halves the new alikeness claims are listed here where nothing
-    // else listed them this round. Only this solve reads their stamps while the lists are
-    // solved.
-    const auto List = [&](uint32_t e)
-    {
-        if (uint32_t& n = m_anListedInRound[nPlain(e)]; n != m_nRound + 1)
-        {
-            n = m_nRound + 1;
-            anPush.push_back(e);
-        }
-    };
-    List(nLowerEdge);
-    if (!m_aEdgeStates[nPlain(nLowerEdge)].bTwinAlike)
-        List(nUpperEdge);
-}
-
 void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 {
     // The entries are claimed side by side, list by list (the states lie all over the tables,
     // a miss each), and only the claimed keys go into the heap on this thread. The heap's
-    // order does not depend on the order of pushes. First the pending costs are solved, all
-    // of them before any claim reads a state.
-    // A spoke whose triangle a later collapse of the round removed keeps its NaN, which tells
-    // it from the state alone (a cost solved is never NaN). Solves may list more half-edges:
-    // the lists are walked by place.
-    const auto SolveAt = [&]<bool bShared>(SScratch& o, size_t i)
-    {
-        const uint32_t e = o.anPush[i];
-        if (const SEdgeState& oState = m_aEdgeStates[nPlain(e)]; oState.bPending && !std::isnan(oState.fCost))
-            SolvePending<bShared>(e, o.anPush);
-    };
-    const auto SolveList = [&](SScratch& o)
-    {
-        for (size_t i = 0, n = o.anPush.size(); i < n; ++i)
-        {
-            if (i + 8 < n)
-                __builtin_prefetch(&m_aEdgeStates[nPlain(o.anPush[i + 8])]);
-            SolveAt.template operator()<true>(o, i);
-        }
-    };
-    // bSolve: each pending edge solved where it is first met; on one thread that comes before
-    // every claim that reads it, whichever list holds the other half.
-    const auto ClaimList = [&](SScratch& o, bool bSolve)
+    // order does not depend on the order of pushes.
+    const auto ClaimList = [&](SScratch& o)
     {
         o.anPushKeys.clear();
-        for (size_t i = 0; i < o.anPush.size(); ++i)
+        const std::vector<uint32_t>& anEdges = o.anPush;
+        for (size_t i = 0; i < anEdges.size(); ++i)
         {
-            if (i + 8 < o.anPush.size())
-                __builtin_prefetch(&m_aEdgeStates[nPlain(o.anPush[i + 8])]);
-            if (bSolve)
-                SolveAt.template operator()<false>(o, i);
-            if (uint64_t nKey = 0; bClaimEntry(o.anPush[i], &nKey))
+            if (i + 8 < anEdges.size())
+                __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
+            if (uint64_t nKey = 0; bClaimEntry(anEdges[i], &nKey))
                 o.anPushKeys.push_back(nKey);
         }
         o.anPush.clear();
@@ -674,18 +609,17 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     if (nEdges < nParallelPushes || apLists.size() == 1 || YThreadPool::bOnWorker())
     {
         for (SScratch* po : apLists)
-            ClaimList(*po, true);
+            ClaimList(*po);
         for (const SScratch* po : apLists)
             for (const uint64_t nKey : po->anPushKeys)
                 m_oQueue.Push(nKey);
         return;
     }
     // Many: each list's keys sorted beside its claims, and pushed in bulk.
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()), [&](uint32_t i) { SolveList(*apLists[i]); });
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
                  [&](uint32_t i)
                  {
-                     ClaimList(*apLists[i], false);
+                     ClaimList(*apLists[i]);
                      std::sort(apLists[i]->anPushKeys.begin(), apLists[i]->anPushKeys.end());
                  });
     m_apSortedKeys.clear();
@@ -1225,12 +1159,19 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
     }
 
-    // The survivor's new fan.
+    // The walk over the survivor's new fan also fetches its neighbours' quadrics and
+    // positions, which the cost updates after it read (UpdateAroundSurvivor): they arrive
+    // while the normals are worked out.
     for (uint32_t g = nFirst, nSteps = 0; g != nUnset && nSteps < nStepBound; ++nSteps)
     {
         const uint32_t f = nFace(g), j = g & 3;
         const SFace& oFace = m_aFaces[f];
         const uint32_t* pn = oFace.anVertex;
+        const uint32_t v = pn[j == 2 ? 0 : j + 1];
+        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
+        __builtin_prefetch(pQuadric);
+        __builtin_prefetch(pQuadric + 64);
+        __builtin_prefetch(&m_avecPositions[v]);
         if (m_bOwnNormals)
             m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
         else
@@ -1275,15 +1216,16 @@ void CMeshIOData::CDecimator::WriteBackFaces()
 }
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
+    // The neighbours' quadrics and positions were fetched by the collapse's walk over the
+    // same fan (nCollapse).
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
-    // the spokes' costs changed with the survivor (they are left pending, solved when taken),
-    // the far sides' did not, but what their collapses would leave did, so both are offered
-    // again (with their twins).
+    // the spokes' costs changed with the survivor, the far sides' did not, but what their
+    // collapses would leave did, so both are offered again (with their twins).
     // A half-edge listed before in this round is not listed again: its one claim, after the
     // round, reads its state as it is then, whichever listing brought it.
     const uint32_t nStamp = m_nRound + 1;
     uint32_t* const pnListed = m_anListedInRound.data();
-    SEdgeState* const pStates = m_aEdgeStates.data();
+    const SEdgeState* const pStates = m_aEdgeStates.data();
     std::vector<uint32_t>& anPush = o.anPush;
     const auto List = [&](uint32_t e)
     {
@@ -1295,8 +1237,7 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     };
     // Both halves of edge e (twin t), or, where both end at one target, only the lower one:
     // its entry alone is ever claimed (for a far side, a later change of its cost before the
-    // claims lists the edge again itself). A pending spoke goes by its old alikeness: where
-    // it changes, its solve lists the other half.
+    // claims lists the edge again itself).
     const auto ForListedHalves = [&](uint32_t e, uint32_t t, const auto& fnList)
     {
         if (pStates[nPlain(e)].bTwinAlike)
@@ -1313,10 +1254,11 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     const auto ListUnlessWaiting = [&](uint32_t e)
     {
         const SEdgeState& oState = pStates[nPlain(e)];
-        if (oState.bPending || oState.nQueuedCost != std::bit_cast<uint32_t>(oState.fCost))
+        if (oState.nQueuedCost != std::bit_cast<uint32_t>(oState.fCost))
             List(e);
     };
-    // The walk of VisitAround, spelled out.
+    // The walk of VisitAround, spelled out: the record's twins are read before the cost
+    // update, which the compiler cannot see leaves them alone.
     const size_t nStepBound = 3 * m_aFaces.size();
     for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
     {
@@ -1325,8 +1267,7 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
         const uint32_t nTwinG = oFace.anTwin[j], nTwinFar = oFace.anTwin[k];
         if (!(oFace.nFlags & nFaceDeleted))
         {
-            pStates[nPlain(g)].bPending = 1;
-            pStates[nPlain(nTwinG)].bPending = 1;
+            UpdateCostAndTwin(g);
             ForListedHalves(g, nTwinG, List);
             ForListedHalves(g - j + k, nTwinFar, ListUnlessWaiting);
         }

@@ -116,18 +116,14 @@ private:
     // (NaN once the half-edge is collapsed away, so that its entries count as stale), and
     // the cost bits of the entry last pushed for it while that entry waits in the heap, else
     // nNotQueued. Beside them the target the cost was taken at, which a collapse attempt
-    // reads instead of solving again (every solve sets both anew), and whether the twin's
-    // collapse ends at the same target: the claims read it with the cost.
-    // A collapse at an end leaves both halves pending: they are solved once when the round
-    // ends (PushAll), however many of the round's collapses changed an end. Meanwhile no one
-    // reads them: the round passes over every half-edge at a vertex it changed.
+    // reads instead of solving again (every change of an end sets both anew), and whether
+    // the twin's collapse ends at the same target: the claims read it with the cost.
     struct alignas(8) SEdgeState
     {
         float fCost = 0;
         uint32_t nQueuedCost = 0xFFFFFFFFu;
         TY3Vector<float> vecTarget;
-        uint16_t bTwinAlike = 0;
-        uint16_t bPending = 0;
+        uint32_t bTwinAlike = 0;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -275,8 +271,8 @@ private:
     // The corners and normals of the mesh's triangles from ours, at the end of the run or
     // when it is stopped.
     void WriteBackFaces();
-    // After a collapse: the survivor's edges left pending (their costs solved after the
-    // round), and they and the far sides of its triangles listed to be offered to the heap.
+    // After a collapse: the costs of the survivor's edges anew, and its edges and the far
+    // sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
@@ -318,11 +314,6 @@ private:
     // already (two equal entries would pop one after the other and the second would find
     // what the first left). Claims the entry, its key to *pnKey; safe side by side.
     bool bClaimEntry(uint32_t h, uint64_t* pnKey);
-    // The cost of pending half-edge h and its twin solved, once per edge whichever half comes
-    // first; where bShared, safe side by side with other solves (not with claims). The halves
-    // whose entries its new alikeness claims are listed to anPush, where nothing listed them
-    // this round.
-    template <bool bShared> void SolvePending(uint32_t h, std::vector<uint32_t>& anPush);
     // Pushes what the lists' anPush name, each entry once, and empties them.
     void PushAll(const std::vector<SScratch*>& apLists);
     // Fewer pushes than this are claimed on the calling thread.
