@@ -543,9 +543,7 @@ public:
             {
                 m_aRowColumns.clear();
                 ForEachStoreSpan(m_aPass[size_t(y)], nWidth,
-                                 [&](int lo, int hi) {
-                                     m_aRowColumns.push_back({lo, hi});
-                                 });
+                                 [&](int lo, int hi) { m_aRowColumns.push_back({lo, hi}); });
                 UniteRuns(m_aBandColumns, m_aRowColumns, m_aUnion);
                 std::swap(m_aBandColumns, m_aUnion);
             }
@@ -778,17 +776,16 @@ void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
     m_anGrains[1] = int(oInput.nBricksY()) * 16;
     m_anGrains[2] = int(oInput.nBricksZ()) * 16;
     m_abPartialGrains.assign(size_t(m_anGrains[0]) * size_t(m_anGrains[1]) * size_t(m_anGrains[2]), 1);
-    GridWalk::bForEachGrain(
-        oInput, GridWalk::ERun::ePool,
-        [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
-        {
-            const size_t x = o.vecBrick.x * 16 + o.vecCell.x;
-            const size_t y = o.vecBrick.y * 16 + o.vecCell.y;
-            const size_t z = o.vecBrick.z * 16 + o.vecCell.z;
-            const TDensity t = oGrain.tConstant();
-            m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
-                oGrain.bHasData() || (t != 0 && t != 65535);
-        });
+    GridWalk::bForEachGrain(oInput, GridWalk::ERun::ePool,
+                            [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
+                            {
+                                const size_t x = o.vecBrick.x * 16 + o.vecCell.x;
+                                const size_t y = o.vecBrick.y * 16 + o.vecCell.y;
+                                const size_t z = o.vecBrick.z * 16 + o.vecCell.z;
+                                const TDensity t = oGrain.tConstant();
+                                m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
+                                    oGrain.bHasData() || (t != 0 && t != 65535);
+                            });
     const int nX = m_anGrains[0];
     const size_t nRows = size_t(m_anGrains[1]) * size_t(m_anGrains[2]);
     m_aPartialGrainRuns.clear();

@@ -63,7 +63,8 @@ void ErodeRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, co
                  size_t nRowBytes, uint32_t nCount);
 
 // In-slice passes over count voxels when count is at least 8; they return the voxels left for
-// the caller's scalar code in the same direction: none then, all count below 8. Each eligible voxel (density 0 in
+// the caller's scalar code in the same direction: none then, all count below 8. Each eligible
+// voxel (density 0 in
 // dilation, 65535 in erosion) combines its own value with the in-row neighbour just updated
 // and the terms of aInSliceMask in the rows at iRowOffset and 2 iRowOffset bytes, and stores
 // the result when it is valid. Pass A runs backwards from the voxel before pValues (the
@@ -77,23 +78,15 @@ uint32_t OffsetMinPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iR
 
 // Stores of count voxels (a positive multiple of 32; pointers 32-byte aligned), v =
 // clamp(value + iOffset, 0, 65535) for valid values:
-//   ClampA / ClampC (dilation), ClampB / ClampD (erosion): dst = v where valid, else src;
-//   MaxA / MaxB: dst = max(dst, v) where valid (> -2^30); MinA / MinB: dst = min(dst, v)
-//   where valid (< 2^30); other voxels keep dst.
-// ClampC, ClampD, MaxB and MinB write around the cache (streaming stores): the caller issues
-// a store fence (StoreFence) before anyone reads dst.
+//   ClampA (dilation), ClampB (erosion): dst = v where valid, else src;
+//   MaxA: dst = max(dst, v) where valid (> -2^30); MinA: dst = min(dst, v) where valid
+//   (< 2^30); other voxels keep dst.
 void OffsetStoreClampA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                        const uint16_t* pSrc);
 void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                        const uint16_t* pSrc);
-void OffsetStoreClampC(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
-                       const uint16_t* pSrc);
-void OffsetStoreClampD(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
-                       const uint16_t* pSrc);
 void OffsetStoreMaxA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
-void OffsetStoreMaxB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
-void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 
 // The gradient repair's choice over a row of count voxels (0 or more), for a sweep in the
 // direction iDir (+1 or -1). pRow is the row, pYBack / pZBack the rows the sweep has passed in
@@ -121,8 +114,5 @@ void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const
 void OffsetPartialBits(uint64_t* pBits, const uint16_t* pDensity, uint32_t nCount);
 void OffsetLiveBitsMax(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount);
 void OffsetLiveBitsMin(uint64_t* pBits, const int32_t* pValues, int32_t iLimit, uint32_t nCount);
-
-// Orders the streaming stores before every later store.
-void StoreFence();
 
 } // namespace YSimd

@@ -327,13 +327,9 @@ TEST(OffsetKernels, StoresMatchTheRule)
     };
     const SStore aStores[] = {
         {"OffsetStoreClampA", YSimd::OffsetStoreClampA, nullptr, true},
-        {"OffsetStoreClampC", YSimd::OffsetStoreClampC, nullptr, true},
         {"OffsetStoreClampB", YSimd::OffsetStoreClampB, nullptr, false},
-        {"OffsetStoreClampD", YSimd::OffsetStoreClampD, nullptr, false},
         {"OffsetStoreMaxA", nullptr, YSimd::OffsetStoreMaxA, true},
-        {"OffsetStoreMaxB", nullptr, YSimd::OffsetStoreMaxB, true},
         {"OffsetStoreMinA", nullptr, YSimd::OffsetStoreMinA, false},
-        {"OffsetStoreMinB", nullptr, YSimd::OffsetStoreMinB, false},
     };
     const int32_t aiOffsets[] = {0, 18918, -18918, 70000, -70000, 123457, -1};
     for (const SStore& o : aStores)
@@ -373,7 +369,6 @@ TEST(OffsetKernels, StoresMatchTheRule)
                                     o.pfnSelect(paDst.get(), paValues.get(), iOffset, nCount, paSrc.get());
                                 else
                                     o.pfnMerge(paDst.get(), paValues.get(), iOffset, nCount);
-                                YSimd::StoreFence();
                                 ASSERT_EQ(std::vector<uint16_t>(paDst.get(), paDst.get() + nCount), aRef)
                                     << "case " << c;
                                 ASSERT_EQ(paDst[nCount], 0x1234);

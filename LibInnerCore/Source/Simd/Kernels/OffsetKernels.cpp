@@ -242,7 +242,7 @@ uint32_t nPass(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iRowOffset,
     return 0;
 }
 
-template <bool bDilate, bool bStream>
+template <bool bDilate>
 void StoreSelect(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                  const uint16_t* pSrc)
 {
@@ -263,15 +263,11 @@ void StoreSelect(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32
             const VH hValid = __builtin_convertvector(vValid, VH);
             h = hValid ? h : s;
         }
-        if (bStream)
-            StoreStream(pDst + i, h);
-        else
-            StoreU(pDst + i, h);
+        StoreU(pDst + i, h);
     }
 }
 
-template <bool bDilate, bool bStream>
-void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+template <bool bDilate> void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
 {
     using VI = TV<int32_t, nStoreLanes * 4>;
     using VH = TV<uint16_t, nStoreLanes * 2>;
@@ -287,10 +283,7 @@ void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_
         const VI o = __builtin_convertvector(vLoadU<VH>(pDst + i), VI);
         const VI m = bDilate ? vMax(o, c) : vMin(o, c);
         const VH h = __builtin_convertvector(vValid ? m : o, VH);
-        if (bStream)
-            StoreStream(pDst + i, h);
-        else
-            StoreU(pDst + i, h);
+        StoreU(pDst + i, h);
     }
 }
 
@@ -371,9 +364,9 @@ template <size_t k, class VI, class V> inline VI vWiden(V v)
 
 // RepairCandidates: pairs of steps on 16-bit lanes, single steps on int32 lanes (the rule is
 // integer compares and picks, so every level gives the scalar rule's codes), the rest by the
-// scalar rule. The steps take
-// their differences from integers (exact in doubles) and one correctly rounded square root,
-// product and quotient each, as the scalar rule does, so they carry its bits too.
+// scalar rule. The steps take their differences from integers (exact in doubles) and one
+// correctly rounded square root, product and quotient each, as the scalar rule does, so they
+// carry its bits too.
 void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
                const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
                uint32_t nCount)
@@ -627,38 +620,20 @@ uint32_t OffsetMinPassB(int32_t* pValues, const uint16_t* pDensity, ptrdiff_t iR
 void OffsetStoreClampA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                        const uint16_t* pSrc)
 {
-    StoreSelect<true, false>(pDst, pValues, iOffset, nCount, pSrc);
+    StoreSelect<true>(pDst, pValues, iOffset, nCount, pSrc);
 }
 void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
                        const uint16_t* pSrc)
 {
-    StoreSelect<false, false>(pDst, pValues, iOffset, nCount, pSrc);
-}
-void OffsetStoreClampC(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
-                       const uint16_t* pSrc)
-{
-    StoreSelect<true, true>(pDst, pValues, iOffset, nCount, pSrc);
-}
-void OffsetStoreClampD(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount,
-                       const uint16_t* pSrc)
-{
-    StoreSelect<false, true>(pDst, pValues, iOffset, nCount, pSrc);
+    StoreSelect<false>(pDst, pValues, iOffset, nCount, pSrc);
 }
 void OffsetStoreMaxA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
 {
-    StoreMerge<true, false>(pDst, pValues, iOffset, nCount);
-}
-void OffsetStoreMaxB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
-{
-    StoreMerge<true, true>(pDst, pValues, iOffset, nCount);
+    StoreMerge<true>(pDst, pValues, iOffset, nCount);
 }
 void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
 {
-    StoreMerge<false, false>(pDst, pValues, iOffset, nCount);
-}
-void OffsetStoreMinB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
-{
-    StoreMerge<false, true>(pDst, pValues, iOffset, nCount);
+    StoreMerge<false>(pDst, pValues, iOffset, nCount);
 }
 
 void OffsetPartialBits(uint64_t* pBits, const uint16_t* pDensity, uint32_t nCount)

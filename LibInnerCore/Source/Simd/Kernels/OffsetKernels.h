@@ -50,12 +50,8 @@
     X(Entry, OffsetMinPassB, uint32_t, YSIMD_OFFSET_PASS, YSIMD_OFFSET_PASS_CHAIN) \
     X(Entry, OffsetStoreClampA, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreClampB, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, OffsetStoreClampC, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, OffsetStoreClampD, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMaxA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, OffsetStoreMaxB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMinA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, OffsetStoreMinB, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, RepairCandidates, void, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN) \
     X(Entry, OffsetPartialBits, void, YSIMD_OFFSET_PARTIAL_BITS, YSIMD_OFFSET_BITS_CHAIN) \
     X(Entry, OffsetLiveBitsMax, void, YSIMD_OFFSET_LIVE_BITS, YSIMD_OFFSET_BITS_CHAIN) \
