@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -45,6 +46,14 @@ void ScatterInPlace(std::vector<T>& a, const uint32_t* anPlace, size_t nPlaces, 
                      for (size_t i = nBegin; i < nEnd; ++i)
                          std::memcpy(&a[anPlace[i]], abCopy + i * sizeof(T), sizeof(T));
                  });
+}
+
+// Fetches the parent entry of vertex c ahead (for writing where bWrite). The address is
+// formed as a number: a corner out of range, refused where it is read, never faults here.
+template <bool bWrite = false> inline void PrefetchParent(const uint32_t* anParent, uint32_t c)
+{
+    const uintptr_t nAt = reinterpret_cast<uintptr_t>(anParent) + uintptr_t(c) * sizeof(uint32_t);
+    __builtin_prefetch(reinterpret_cast<const void*>(nAt), bWrite ? 1 : 0);
 }
 
 } // namespace
@@ -193,15 +202,13 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         {
             if (fnStop(t))
                 return;
-            // A fetch never faults: a corner out of range (refused below) needs no test here,
-            // and its address is formed as a number.
+            // A corner out of range (refused below) needs no test before its fetch.
             if (bFetch && t + nAhead < nEnd)
             {
                 const uint32_t* const anAhead = aTriangles[t + nAhead].anVertices;
-                const uintptr_t nParents = reinterpret_cast<uintptr_t>(anParent);
-                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[0]) * 4), 1);
-                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[1]) * 4), 1);
-                __builtin_prefetch(reinterpret_cast<const void*>(nParents + uintptr_t(anAhead[2]) * 4), 1);
+                PrefetchParent<true>(anParent, anAhead[0]);
+                PrefetchParent<true>(anParent, anAhead[1]);
+                PrefetchParent<true>(anParent, anAhead[2]);
             }
             const CTriangle& o = aTriangles[t];
             if (o.nKey == nDeletedTag)
@@ -457,7 +464,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                     // the cache and keyed in the copy. The copy goes back in any case, so the
                     // order of the keys is not asked.
                     constexpr size_t nBlock = 64;
-                    const uintptr_t nParents = reinterpret_cast<uintptr_t>(anParent);
                     for (size_t tBlock = nBegin; tBlock < nEnd; tBlock = (tBlock / nBlock + 1) * nBlock)
                     {
                         const size_t tEnd = std::min(nEnd, (tBlock / nBlock + 1) * nBlock);
@@ -468,8 +474,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                             if (fnStop(t))
                                 return;
                             if (t + nAhead < nEnd)
-                                __builtin_prefetch(reinterpret_cast<const void*>(
-                                    nParents + uintptr_t(aTriangles[t + nAhead].anVertices[0]) * sizeof(uint32_t)));
+                                PrefetchParent(anParent, aTriangles[t + nAhead].anVertices[0]);
                             CTriangle& o = aKeyedCopy[t];
                             if (o.nKey != nDeletedTag)
                                 o.nKey = aVertices[anParent[o.anVertices[0]]].nTag;
@@ -483,11 +488,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 {
                     if (fnStop(t))
                         return;
-                    // A fetch never faults: its address is formed as a number, with no bound.
                     if (!bOneSolid && t + nAhead < nEnd)
-                        __builtin_prefetch(reinterpret_cast<const void*>(
-                            reinterpret_cast<uintptr_t>(anParent) +
-                            uintptr_t(aTriangles[t + nAhead].anVertices[0]) * sizeof(uint32_t)));
+                        PrefetchParent(anParent, aTriangles[t + nAhead].anVertices[0]);
                     uint32_t nKey = aTriangles[t].nKey;
                     if (nKey != nDeletedTag)
                         nKey = bOneSolid ? 0 : aVertices[anParent[aTriangles[t].anVertices[0]]].nTag;
