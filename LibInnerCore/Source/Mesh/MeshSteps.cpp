@@ -336,7 +336,6 @@ void ItemPasses(size_t m, int nPasses, const int* anShift, uint32_t* const* apPl
     }
 }
 
-
 // Whether SortBucketByWord serves records of type R: two items fit a record's room.
 template <class R> constexpr bool bSortsByWord = sizeof(R) >= 2 * sizeof(uint64_t);
 
