@@ -285,8 +285,8 @@ TEST(DecimationOutput, WideFansAsRecorded)
 
 // Today's output on flat faces, where a collapse's target depends on which end goes (the
 // quadrics there have no single minimum) and the collapses of a round often pair the edges at
-// their neighbours anew before the round's costs are solved: boxes of 48 x 48 squares a face,
-// one squashed along y, one with a face bulged.
+// their neighbours anew: boxes of 48 x 48 squares a face, one squashed along y, one with a
+// face bulged.
 TEST(DecimationOutput, FlatFacesAsRecorded)
 {
     constexpr int n = 48;
