@@ -14,10 +14,11 @@
 // distance of the sweep still leaves it inside the density range (grow: v + D > 0, shrink:
 // v + D < 65535); every value derived from it is further out, so a value that no longer
 // lives stores what the input holds there, exactly as the sentinel does. Each row of a
-// slice keeps the runs of columns it wrote and the runs where values live: a row is seeded
-// only over runs where its input holds a partial density or a live value lies within two
-// voxels in the slices before, and the in-slice passes reach no further than a live value
-// can travel. The sweeps cut the rows into y strips that run as pool tasks (OffsetPass.cpp).
+// slice keeps the runs of columns it wrote and the runs of values that may still seed a live
+// one (a mask step's weight short of the limit): a row is seeded only over runs where its
+// input holds a partial density or such a value lies within two voxels in the slices before,
+// and the in-slice passes reach no further than a live value can travel. The sweeps cut the
+// rows into y strips that run as pool tasks (OffsetPass.cpp).
 
 #include "DensityField/DensityField.h"
 #include "DensityField/ZSlice.h"
@@ -69,11 +70,14 @@ protected:
     virtual int iGetDistanceForSlice(int z) const;
     // Fills m_abPartialGrains for oInput.
     void FindPartialGrains(const CDensityField& oInput);
-    // Sets m_iLiveLimit and m_iReach for a sweep over the layers [zFirst, zEnd).
+    // Sets m_iLiveLimit, m_iSeedLimit and m_iReach for a sweep over the layers [zFirst, zEnd).
     void SetLiveLimitAndReach(int zFirst, int zEnd);
 
     // A value lives above this limit (grow) or below it (shrink).
     int m_iLiveLimit = 0;
+    // A value beyond this limit (above it, grow; below, shrink) may seed a live value in the
+    // next two layers; the seeding of a value nearer the limit is no longer live.
+    int m_iSeedLimit = 0;
     // How many voxels a live value can travel within a slice, and from any voxel: a live
     // value lies within this Chebyshev distance of a partial input density.
     int m_iReach = 0;

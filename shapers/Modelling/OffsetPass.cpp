@@ -50,7 +50,8 @@ using SSpan = SColumnRun;
 // Runs of one row: sorted, disjoint, more than nRunGap apart.
 using TRuns = COffsetRuns;
 // Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
-// its passes wrote), where values live, and where they live in the rows within two of it.
+// its passes wrote), where values can still seed a live value in the next layers, and where
+// they can in the rows within two of it.
 struct SRowSpans
 {
     std::vector<TRuns> aSeeded, aWritten, aLive, aLiveNear;
@@ -239,9 +240,9 @@ template <bool bGrow>
     a.push_back({l, h});
 }
 
-// Appends the runs of live values of p[lo .. hi), those closer than nRunGap joined: the
-// next layers seed only near them, not over the inside of a part between two of them. pBits
-// has room for a row's bits.
+// Appends the runs of values of p[lo .. hi) beyond iLimit, those closer than nRunGap joined:
+// the next layers seed only near them, not over the inside of a part between two of them.
+// pBits has room for a row's bits.
 template <bool bGrow>
 void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, uint64_t* pBits, TRuns& a)
 {
@@ -291,11 +292,12 @@ struct SSlicePass
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector;
-    // The runs each row's passes cover; the rows' written and live runs come out.
+    // The runs each row's passes cover; the rows' written runs and the runs of values beyond
+    // iSeedLimit come out.
     const TRuns* pPass;
     TRuns* pWritten;
     TRuns* pLive;
-    int32_t iLiveLimit;
+    int32_t iSeedLimit;
     uint64_t* pBits; // room for a row's bits
 
     int32_t* pRow(int y) const { return pValues + ptrdiff_t(y - yRing) * W; }
@@ -372,7 +374,7 @@ struct SSlicePass
                 for (const SSpan& oRun : pPass[y])
                 {
                     PassB<bGrow>(y, oRun);
-                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iLiveLimit, pBits, pLive[y]);
+                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iSeedLimit, pBits, pLive[y]);
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
@@ -612,8 +614,8 @@ private:
             m_aoSpans[0].aLive[size_t(y)].clear();
             m_aoSpans[0].aLiveNear[size_t(y)].clear();
 
-            // The partial densities of the row and the live values within two voxels before:
-            // runs in order, so their union comes by merges.
+            // The partial densities of the row and the values within two voxels before that can
+            // seed a live one: runs in order, so their union comes by merges.
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
@@ -724,7 +726,7 @@ private:
         o.pPass = m_aPass.data();
         o.pWritten = m_aoSpans[0].aWritten.data();
         o.pLive = m_aoSpans[0].aLive.data();
-        o.iLiveLimit = m_o.m_iLiveLimit;
+        o.iSeedLimit = m_o.m_iSeedLimit;
         o.pBits = m_anBits.data();
         o.bReplace = m_o.m_bReplaceStore;
         // The store kernels take whole 32-voxel runs of equally laid out rows.
@@ -733,7 +735,7 @@ private:
             o.Run<true>();
         else
             o.Run<false>();
-        // The live runs of the rows within two of each row, for the seeding of the next two
+        // The seeding runs of the rows within two of each row, for the seeding of the next two
         // layers: once per slice instead of once per row of each of those layers.
         SRowSpans& oSpans = m_aoSpans[0];
         UniteWindows(
@@ -825,6 +827,8 @@ void COffsetSweep::SetLiveLimitAndReach(int zFirst, int zEnd)
         nDistance = std::max(nDistance, std::abs(int64_t(iGetDistanceForSlice(z))));
     nDistance = std::min<int64_t>(nDistance, 1 << 29);
     m_iLiveLimit = m_iFar < 0 ? int(-nDistance) : int(65535 + nDistance);
+    // Every term of the seeding's mask costs at least one axis step.
+    m_iSeedLimit = m_iFar < 0 ? m_iLiveLimit + YSimd::iOffsetStep : m_iLiveLimit - YSimd::iOffsetStep;
     // A value rises from at most 65534 and loses at least one axis step per voxel it travels.
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
 }
