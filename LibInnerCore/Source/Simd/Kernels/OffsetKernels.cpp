@@ -94,14 +94,15 @@ template <bool bDilate>
 void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,
              size_t nRowBytes, uint32_t nCount)
 {
-    using VI = TV<int32_t, nRowLanes * 4>;
-    using VH = TV<uint16_t, nRowLanes * 2>;
     const ptrdiff_t r = ptrdiff_t(nRowBytes / 4);
     const int32_t iExtend = bDilate ? 0 : 65535;
     const int32_t iSaturated = bDilate ? 65535 : 0;
     const int32_t iUnset = bDilate ? iDilateUnset : iErodeUnset;
-    auto fnStep = [&](uint32_t i)
+    // A step over the L voxels from i on.
+    auto fnStep = [&]<size_t L>(std::integral_constant<size_t, L>, uint32_t i)
     {
+        using VI = TV<int32_t, L * 4>;
+        using VH = TV<uint16_t, L * 2>;
         const VI d = __builtin_convertvector(vLoadU<VH>(pDensity + i), VI);
         VI v = d == iSaturated ? vSplat<VI>(iUnset) : d;
         const VI vExtend = d == iExtend;
@@ -127,16 +128,28 @@ void RowInit(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const 
         }
         StoreU(pDst + i, v);
     };
-    uint32_t i = 0;
-    for (; i + nRowLanes <= nCount; i += nRowLanes)
-        fnStep(i);
-    // A row of a step or more ends in a step over its last voxels: those already done get
-    // the same values again (the destination is none of the inputs).
-    if (i < nCount && nCount >= nRowLanes)
-        fnStep(nCount - uint32_t(nRowLanes));
-    else
-        for (; i < nCount; ++i)
-            pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
+    // Steps of L voxels over a row of L or more, ending in a step over its last voxels: those
+    // already done get the same values again (the destination is none of the inputs). A
+    // shorter row takes steps of half as many, down to four voxels: most rows the seeding
+    // hands in are shorter than the widest step, and the scalar rule costs a step per voxel.
+    auto fnRow = [&]<size_t L>(auto& fnSelf, std::integral_constant<size_t, L> oLanes)
+    {
+        if (nCount >= L)
+        {
+            uint32_t i = 0;
+            for (; i + L <= nCount; i += L)
+                fnStep(oLanes, i);
+            if (i < nCount)
+                fnStep(oLanes, nCount - uint32_t(L));
+            return;
+        }
+        if constexpr (L > 4)
+            fnSelf(fnSelf, std::integral_constant<size_t, L / 2>{});
+        else
+            for (uint32_t i = 0; i < nCount; ++i)
+                pDst[i] = tRowVoxel<bDilate>(pPrev1 + i, pPrev2 + i, r, pDensity[i]);
+    };
+    fnRow(fnRow, std::integral_constant<size_t, nRowLanes>{});
 }
 
 // Lane k of x gets lane k + s of x (lanes beyond either end take fill's lane k).
