@@ -506,7 +506,12 @@ public:
         m_yLast = std::min({m_o.m_rc.vecMax.y - 3, iStore1 - 1 + R, iRing1 - 3});
         const int x0 = oWindow.vecMin.x, x1 = oWindow.vecMax.x, y0 = oWindow.vecMin.y;
         const TYIntegerRect<int> rcRing({x0, y0 + m_iRing0}, {x1, y0 + iRing1});
-        m_rcRead = rcRing;
+        // Densities are read only on the processing rectangle's rows, and its columns widened
+        // to the whole 32-voxel runs of the stores: the rest of the window is never looked at.
+        const TYIntegerRect<int>& rc = m_o.m_rc;
+        const int xRead0 = std::max(0, rc.vecMin.x) / 32 * 32, xRead1 = (std::max(0, rc.vecMax.x) + 31) / 32 * 32;
+        m_rcRead = TYIntegerRect<int>({x0 + xRead0, std::max(y0 + m_iRing0, y0 + rc.vecMin.y)},
+                                      {std::min(x1, x0 + xRead1), std::min(y0 + iRing1, y0 + rc.vecMax.y)});
         m_rcStore = TYIntegerRect<int>({x0, y0 + iStore0}, {x1, y0 + iStore1});
         m_rcWindow = TYIntegerRect<int>({x0, y0}, {x1, oWindow.vecMax.y});
         for (int i = 0; i < 3; ++i)
