@@ -1117,7 +1117,6 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
     const uint32_t h = nEdge, t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
     std::vector<CVertex>& aVertices = pMesh->aVertices;
-    std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
 
     const uint32_t nMeshP = m_anMeshVertex[P], nMeshS = m_anMeshVertex[S];
     aVertices[nMeshP].nTag = nDeletedTag;
@@ -1159,33 +1158,8 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
         pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
     }
 
-    // The walk over the survivor's new fan also fetches its neighbours' quadrics and
-    // positions, which the cost updates after it read (UpdateAroundSurvivor): they arrive
-    // while the normals are worked out.
-    for (uint32_t g = nFirst, nSteps = 0; g != nUnset && nSteps < nStepBound; ++nSteps)
-    {
-        const uint32_t f = nFace(g), j = g & 3;
-        const SFace& oFace = m_aFaces[f];
-        const uint32_t* pn = oFace.anVertex;
-        const uint32_t v = pn[j == 2 ? 0 : j + 1];
-        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[v]);
-        __builtin_prefetch(pQuadric);
-        __builtin_prefetch(pQuadric + 64);
-        __builtin_prefetch(&m_avecPositions[v]);
-        if (m_bOwnNormals)
-            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
-        else
-        {
-            CTriangle& oTriangle = aTriangles[oFace.nMeshTriangle];
-            for (uint32_t i = 0; i < 3; ++i)
-                oTriangle.anVertices[i] = m_anMeshVertex[pn[i]];
-            oTriangle.CalculateNormal(aVertices);
-            m_avecNormals[f] = oTriangle.vecNormal;
-        }
-        g = nNext(oFace.anTwin[j]);
-        if (g == nFirst)
-            break;
-    }
+    // The survivor's new fan: its triangles' normals come with the cost updates, in the same
+    // walk (UpdateAroundSurvivor).
     return nFirst;
 }
 
@@ -1216,8 +1190,9 @@ void CMeshIOData::CDecimator::WriteBackFaces()
 }
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
-    // The neighbours' quadrics and positions were fetched by the collapse's walk over the
-    // same fan (nCollapse).
+    // One walk over the survivor's new fan: each triangle's normal anew from the moved
+    // corner, then its spoke's cost. The neighbour's quadric and position, which the cost
+    // update reads, are fetched before the normal is worked out and arrive meanwhile.
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
     // the spokes' costs changed with the survivor, the far sides' did not, but what their
     // collapses would leave did, so both are offered again (with their twins).
@@ -1263,8 +1238,25 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
     {
         const uint32_t j = g & 3, k = j == 2 ? 0 : j + 1;
-        const SFace& oFace = m_aFaces[nFace(g)];
+        const uint32_t f = nFace(g);
+        const SFace& oFace = m_aFaces[f];
         const uint32_t nTwinG = oFace.anTwin[j], nTwinFar = oFace.anTwin[k];
+        const uint32_t* pn = oFace.anVertex;
+        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[pn[k]]);
+        __builtin_prefetch(pQuadric);
+        __builtin_prefetch(pQuadric + 64);
+        __builtin_prefetch(&m_avecPositions[pn[k]]);
+        if (m_bOwnNormals)
+            m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
+        else
+        {
+            std::vector<CVertex>& aVertices = pMesh->aVertices;
+            CTriangle& oTriangle = pMesh->aTriangles[oFace.nMeshTriangle];
+            for (uint32_t i = 0; i < 3; ++i)
+                oTriangle.anVertices[i] = m_anMeshVertex[pn[i]];
+            oTriangle.CalculateNormal(aVertices);
+            m_avecNormals[f] = oTriangle.vecNormal;
+        }
         if (!(oFace.nFlags & nFaceDeleted))
         {
             UpdateCostAndTwin(g);

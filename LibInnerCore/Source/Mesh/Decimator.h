@@ -266,13 +266,15 @@ private:
     static constexpr int nCollapsed = 0, nRefused = 1, nElsewhere = 2;
     int nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& o);
     // Changes our tables, the removed triangles' keys and the survivor's position; the
-    // corners and normals of the mesh's triangles wait for WriteBackFaces.
+    // corners and normals of the mesh's triangles wait for WriteBackFaces, the normals of the
+    // survivor's triangles in our table for UpdateAroundSurvivor. The survivor's first
+    // outgoing half-edge, or nUnset where it has none.
     uint32_t nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch& o);
     // The corners and normals of the mesh's triangles from ours, at the end of the run or
     // when it is stopped.
     void WriteBackFaces();
-    // After a collapse: the costs of the survivor's edges anew, and its edges and the far
-    // sides of its triangles listed to be offered to the heap.
+    // After a collapse: the normals of the survivor's triangles and the costs of its edges
+    // anew, and its edges and the far sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
