@@ -1259,7 +1259,7 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
         }
         if (!(oFace.nFlags & nFaceDeleted))
         {
-            UpdateCostAndTwin(g);
+            UpdateCostAndTwin(g, nTwinG, pn[j], pn[k]);
             ForListedHalves(g, nTwinG, List);
             ForListedHalves(g - j + k, nTwinFar, ListUnlessWaiting);
         }

@@ -233,6 +233,8 @@ private:
     // target does not depend on which end goes (then the twin's collapse ends at the same
     // target with the same cost). Writes the states of these two half-edges alone.
     void UpdateCostAndTwin(uint32_t h);
+    // The same where the caller has h's twin t and the vertices they start at (P and S) at hand.
+    void UpdateCostAndTwin(uint32_t h, uint32_t t, uint32_t P, uint32_t S);
     // The costs of every edge, on the pool, and the heap's first filling.
     void FillQueue();
     // The link condition of collapsing h: the ends share exactly two neighbours (the apexes of

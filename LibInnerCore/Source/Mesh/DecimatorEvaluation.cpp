@@ -544,10 +544,15 @@ int CMeshIOData::CDecimator::nTryCollapse(uint32_t h, uint8_t nRegion, SScratch&
 
 // Scalar code: the compiler's pairing of these terms spent more on moving lanes about than
 // it saved.
-__attribute__((optimize("no-tree-slp-vectorize"))) void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
+void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
 {
     const uint32_t t = nTwin(h);
-    const uint32_t P = nVertex(h), S = nVertex(t);
+    UpdateCostAndTwin(h, t, nVertex(h), nVertex(t));
+}
+
+__attribute__((optimize("no-tree-slp-vectorize"))) void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t,
+                                                                                                   uint32_t P, uint32_t S)
+{
     SEdgeState& oState = m_aEdgeStates[nPlain(h)];
     SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
     {
