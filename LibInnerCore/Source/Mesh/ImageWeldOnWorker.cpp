@@ -37,18 +37,15 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     const size_t nFacets = n / 3;
 
     // One working block the size of the vertices, handed to the split afterwards: each
-    // corner's miss number (below) at its start, then the table, the positions' arrays and
-    // the sort's scratch while they fit, so that the split finds their pages mapped; fresh
-    // memory beyond that.
+    // corner's miss number (below) at its start, then the table and the positions' arrays,
+    // then the numbers of the misses, while they fit; fresh memory beyond that. What the weld
+    // touches lies at the block's start without gaps, where the split's arrays go after it,
+    // so that the split finds their pages mapped: the misses' room, most of it never touched,
+    // comes last, and the sort goes through the table, which the hash pass leaves unused.
     CWorkingBlock oWorking(sizeof(CVertex) * size_t(n));
     uint32_t* const anMissOf = reinterpret_cast<uint32_t*>(oWorking.pStart());
     oWorking.TakeFrom(reinterpret_cast<std::byte*>(anMissOf + n));
     const auto pTake = [&](size_t nBytes) { return oWorking.pTake(nBytes); };
-    // A corner that the recent positions (below) do not hold is a miss, numbered in the order
-    // the misses come; every other corner takes the number of the miss that put its position
-    // there. Per miss, its position's number once the table has found it, and later the new
-    // place of that position's head: room for every corner, most of it never touched.
-    uint32_t* const anOfMiss = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * n));
     // Per position, room for as many as the table has: its key and number (the sort's
     // record), and its first corner until the walk gives it the new place of its head.
     SPositionRecord* aRecords = nullptr;
@@ -118,6 +115,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         }
     };
     MakeTable(n / 6 + 16);
+    // A corner that the recent positions (below) do not hold is a miss, numbered in the order
+    // the misses come; every other corner takes the number of the miss that put its position
+    // there. Per miss, its position's number once the table has found it, and later the new
+    // place of that position's head: room for every corner, most of it never touched.
+    uint32_t* const anOfMiss = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * n));
 
     // The recently seen positions and the misses that put them there: the corners of
     // neighbouring triangles, which share positions, lie close together in a file, so that
@@ -306,10 +308,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     aoBlockMisses.reset();
 
     // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
-    // which corner came first.
+    // which corner came first. The table has more slots than positions, each a record's size.
     oProgress.BeginStep(2);
-    aRecords = pSortPositionRecordsAlone(
-        aRecords, reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nPositions)), nPositions);
+    static_assert(sizeof(SSlot) == sizeof(SPositionRecord) && alignof(SSlot) >= alignof(SPositionRecord),
+                  "the table's slots hold the sort's records");
+    aRecords = pSortPositionRecordsAlone(aRecords, reinterpret_cast<SPositionRecord*>(aoTable), nPositions);
     if (oProgress.bAbort())
         return true;
 
