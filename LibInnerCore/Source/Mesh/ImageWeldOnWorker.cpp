@@ -61,17 +61,22 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // bits of a negative zero.
     constexpr uint32_t nNegativeZero = 0x80000000u;
     const auto nBitsOfOrdered = [](uint32_t n) { return std::bit_cast<uint32_t>(fFromOrderedBits(n)); };
-    // A slot holds a position's key and number plus one (0: empty), so that a probe reads
-    // one place, fetched ahead. A closed mesh has about one position per six corners: the
-    // first table is the smallest whose room, two thirds of its slots, holds that many, and
-    // it doubles whenever the positions reach its room. (Sized for one per five, the table
-    // of a large mesh came out twice as large, and its clearing and pages cost more than
-    // the longer probes of a fuller one.)
-    struct alignas(16) SSlot
+    // A slot holds a check word, folded from the position's hash, and the position's number
+    // plus one (0: empty): a probe that meets another position passes it on the check word
+    // alone, and only one that meets its own reads its record. Most misses claim a new
+    // position and read none. Half a record's size per slot halves the lines that the
+    // table's clearing and probes touch. A closed mesh has about one position per six
+    // corners: the first table is the smallest whose room, two thirds of its slots, holds
+    // that many, and it doubles whenever the positions reach its room. (Sized for one per
+    // five, the table of a large mesh came out twice as large, and its clearing and pages
+    // cost more than the longer probes of a fuller one.)
+    struct alignas(8) SSlot
     {
-        uint32_t anKey[3];
+        uint32_t nCheck;
         uint32_t nNumber;
     };
+    const auto nCheckOf = [](uint64_t nHash) __attribute__((always_inline))
+    { return uint32_t(nHash) ^ uint32_t(nHash >> 32); };
     SSlot* aoTable = nullptr;
     int nBits = 0;
     size_t nMask = 0, nRoom = 0;
@@ -91,8 +96,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             ++nBits;
         nMask = (size_t(1) << nBits) - 1;
         nRoom = (size_t(1) << nBits) / 3 * 2;
-        aoTable = reinterpret_cast<SSlot*>(pTake(sizeof(SSlot) * (nMask + 1)));
-        std::fill_n(aoTable, nMask + 1, SSlot{{0, 0, 0}, 0});
+        // Room for a record per slot, which the sort goes through after the hash pass (the
+        // positions are fewer than the slots): the weld's arrays then lie as they did with
+        // slots of a record's size, and only the slots are cleared.
+        aoTable = reinterpret_cast<SSlot*>(pTake(sizeof(SPositionRecord) * (nMask + 1)));
+        std::fill_n(aoTable, nMask + 1, SSlot{0, 0});
         SPositionRecord* const aOldRecords = aRecords;
         uint32_t* const anOldFirst = anFirst;
         aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nRoom));
@@ -105,13 +113,13 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         for (uint32_t p = 0; p < nPositions; ++p)
         {
             const uint32_t* const anOrdered = aRecords[p].anKey;
-            const SSlot o{
-                {nBitsOfOrdered(anOrdered[0]), nBitsOfOrdered(anOrdered[1]), nBitsOfOrdered(anOrdered[2])},
-                p + 1};
-            size_t s = size_t(nKeyHash(o.anKey) >> (64 - nBits));
+            const uint32_t anKey[3] = {nBitsOfOrdered(anOrdered[0]), nBitsOfOrdered(anOrdered[1]),
+                                       nBitsOfOrdered(anOrdered[2])};
+            const uint64_t nHash = nKeyHash(anKey);
+            size_t s = size_t(nHash >> (64 - nBits));
             while (aoTable[s].nNumber != 0)
                 s = (s + 1) & nMask;
-            aoTable[s] = o;
+            aoTable[s] = SSlot{nCheckOf(nHash), p + 1};
         }
     };
     MakeTable(n / 6 + 16);
@@ -139,8 +147,6 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     auto aRecent = std::make_unique_for_overwrite<SRecent[]>(size_t(1) << nRecentBits);
     std::fill_n(aRecent.get(), size_t(1) << nRecentBits,
                 SRecent{{nNegativeZero, nNegativeZero, nNegativeZero}, UINT32_MAX});
-    const auto bSameKey = [](const uint32_t* a, const uint32_t* b) __attribute__((always_inline))
-    { return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) == 0; };
     constexpr size_t nBlockFacets = 256;
     auto aoBlockMisses = std::make_unique_for_overwrite<SPositionRecord[]>(3 * nBlockFacets);
     bool bFinite = true;
@@ -165,22 +171,22 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         const auto Find = [&](const SPositionRecord& o, uint64_t nHash, uint32_t nMiss)
             __attribute__((always_inline))
         {
+            // The key and each of its words in the sort's ordered bits, as the records hold
+            // them, in one step for the three (no word is a negative zero): a negative word's
+            // bits inverted, a positive word's sign bit set.
+            const __m128i vKey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
+            const __m128i vOrdered =
+                _mm_xor_si128(vKey, _mm_or_si128(_mm_srai_epi32(vKey, 31), _mm_set1_epi32(INT32_MIN)));
+            const uint32_t nCheck = nCheckOf(nHash);
             for (size_t s = size_t(nHash >> nShift);; s = (s + 1) & nSlotMask)
             {
                 const SSlot oSlot = aoSlots[s];
                 if (oSlot.nNumber == 0)
                 {
                     const uint32_t nNumber = nClaimed++;
-                    // The key and each of its words in the sort's ordered bits, in one step
-                    // for the three (no word is a negative zero): a negative word's bits
-                    // inverted, a positive word's sign bit set.
-                    const __m128i vKey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&o));
-                    _mm_store_si128(reinterpret_cast<__m128i*>(&aoSlots[s]), vKey);
-                    aoSlots[s].nNumber = nNumber + 1;
+                    aoSlots[s] = SSlot{nCheck, nNumber + 1};
                     SPositionRecord& oRecord = aRecordsHere[nNumber];
-                    _mm_storeu_si128(
-                        reinterpret_cast<__m128i*>(&oRecord),
-                        _mm_xor_si128(vKey, _mm_or_si128(_mm_srai_epi32(vKey, 31), _mm_set1_epi32(INT32_MIN))));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(&oRecord), vOrdered);
                     oRecord.nIndex = nNumber;
                     anFirstHere[nNumber] = o.nIndex;
                     anNumbers[nMiss] = nNumber;
@@ -202,7 +208,11 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                     }
                     return;
                 }
-                if (bSameKey(oSlot.anKey, o.anKey))
+                if (oSlot.nCheck == nCheck &&
+                    (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(&aRecordsHere[oSlot.nNumber - 1])),
+                         vOrdered))) &
+                     7) == 7)
                 {
                     anNumbers[nMiss] = oSlot.nNumber - 1;
                     return;
@@ -308,10 +318,9 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     aoBlockMisses.reset();
 
     // The positions sorted by (z, y, x): the keys differ, so the order does not depend on
-    // which corner came first. The table has more slots than positions, each a record's size.
+    // which corner came first. The sort goes through the table's room, a record per slot.
     oProgress.BeginStep(2);
-    static_assert(sizeof(SSlot) == sizeof(SPositionRecord) && alignof(SSlot) >= alignof(SPositionRecord),
-                  "the table's slots hold the sort's records");
+    static_assert(alignof(SSlot) >= alignof(SPositionRecord), "the table's room holds the sort's records");
     aRecords = pSortPositionRecordsAlone(aRecords, reinterpret_cast<SPositionRecord*>(aoTable), nPositions);
     if (oProgress.bAbort())
         return true;
