@@ -1,8 +1,8 @@
 // The offset filter on the voxelized bunny (longest side 256 and 512 voxels) by +-1, +-2, +8
 // and +-16 voxels, on the whole pool (one worker per usable core) and on one worker, against
-// the memory floor of a copy of the field's bytes; the growth of its time per doubling of the
-// side (256, 512, 1024); and the smooth merge of two overlapping bunnies. VdbOffsets.cpp times
-// OpenVDB on the same bunny.
+// the memory floor of a copy of the field's bytes; its repair stage alone at +-1; the growth
+// of its time per doubling of the side (256, 512, 1024); and the smooth merge of two
+// overlapping bunnies. VdbOffsets.cpp times OpenVDB on the same bunny.
 //   arguments: voxels along the longest side, distance in voxels, 1 for one worker
 
 #include "BenchBunny.h"
@@ -10,6 +10,7 @@
 #include "BunnyOffset.h"
 
 #include "DensityField/DensityField.h"
+#include "DensityField/FieldTransforms.h"
 #include "Framework/Recipe.h"
 #include "Framework/RecipeStep.h"
 #include "GeometryInstance/DensityInstance.h"
@@ -130,6 +131,47 @@ void BM_OffsetGrowthBunny(benchmark::State& oState)
 BENCHMARK(BM_OffsetGrowthBunny)
     ->ArgsProduct({{1, -1, 2, -2, 8, 16, -16}, {0, 1}})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The repair stage of the offset alone: the bunny offset by that many voxels as the offset
+// leaves it before its repair (simplified), repaired in place on a copy each round, on the whole
+// pool or one worker (arguments: side, distance in voxels, 1 for one worker). The copy is not
+// timed.
+void BM_OffsetRepairBunny(benchmark::State& oState)
+{
+    BenchBunny::UsePoolOfUsableCores();
+    const bool bSingle = oState.range(2) == 1;
+    auto poInstance =
+        std::make_shared<Kv::CDensityInstance>(BenchBunny::poBunnyField(int(oState.range(0))), nullptr);
+    std::shared_ptr<Kv::CDensityField> poRaw;
+    BenchBunny::RunOnPool(false,
+                          [&]
+                          {
+                              Kv::COffset oOffset;
+                              oOffset.m_iDistance = int(oState.range(1)) * 18918;
+                              poRaw = oOffset.poOffsetField(poInstance, nullptr, true);
+                              if (poRaw)
+                                  poRaw->Simplify(nullptr, true);
+                          });
+    if (!poRaw)
+        return oState.SkipWithError("offset failed");
+    for (auto _ : oState)
+    {
+        oState.PauseTiming();
+        auto poCopy = std::make_shared<Kv::CDensityField>(*poRaw);
+        oState.ResumeTiming();
+        BenchBunny::RunOnPool(bSingle,
+                              [&]
+                              {
+                                  if (!Kv::FieldTransforms::bFixGradients(*poCopy))
+                                      oState.SkipWithError("repair failed");
+                              });
+        benchmark::DoNotOptimize(poCopy.get());
+    }
+}
+BENCHMARK(BM_OffsetRepairBunny)
+    ->ArgsProduct({{256, 512}, {1, -1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

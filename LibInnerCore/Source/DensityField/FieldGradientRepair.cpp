@@ -14,10 +14,11 @@
 // sweep reads and rescales a row over grains with a block and, of a constant grain, over the
 // voxels on its faces behind the sweep that meet another value.
 //
-// The sweeps read only the source. The voxels each row rescales are kept with the row, and a
-// row of the copy as a sweep would read it is the source's row with the rescaled voxels of
-// the sweeps laid over it (or, behind a run, the run of the same columns the thread finished
-// last); once both sweeps are done they go into the copy, each grain by one task, so no thread
+// The sweeps read only the source. The voxels each row rescales are kept with the row, in the
+// sweep's order, and the copy's value at a voxel as a sweep reads it is the one the later sweep
+// rescaled there, else the earlier one's, else the source's: a row only looks up the voxels it
+// takes a value from, walking the kept writes of its neighbours in step with its own columns.
+// Once both sweeps are done the writes go into the copy, each grain by one task, so no thread
 // waits on another's brick lock or reads a brick another one writes. The copy may be the
 // source itself (bFixGradients).
 //
@@ -242,22 +243,13 @@ public:
         o.pt += n;
         o.nFree -= n;
     }
-    // Lays what sweeps 0 to iLast rescaled in row (y, z) over the row's nRow values from x0 on.
-    void Overlay(int iLast, int y, int z, int x0, int nRow, TDensity* at) const
+    // What sweep iSweep rescaled in row (y, z) so far, in its order (x rising forward, falling
+    // backward); nothing for rows outside the box.
+    std::span<const TWrite> aRow(int iSweep, int y, int z) const
     {
         if (y < m_B.vecMin.y || y >= m_B.vecMax.y || z < m_B.vecMin.z || z >= m_B.vecMax.z)
-            return;
-        // Each sweep writes a voxel once, in its order (x rising forward, falling backward): the
-        // writes within the columns are found by halving.
-        const int x1 = x0 + nRow;
-        for (int i = 0; i <= iLast; ++i)
-        {
-            const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
-            auto it = std::partition_point(a.begin(), a.end(), [&](const std::pair<int, TDensity>& o)
-                                           { return i == 0 ? o.first < x0 : o.first >= x1; });
-            for (; it != a.end() && (i == 0 ? it->first < x1 : it->first >= x0); ++it)
-                at[it->first - x0] = it->second;
-        }
+            return {};
+        return m_aaRows[iSweep][nIndex(y, z)];
     }
 
     // Writes the rescaled voxels into the copy, forward before backward: one task per row of
@@ -323,14 +315,23 @@ private:
                         for (int i = 0; i < 2; ++i)
                         {
                             const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
+                            if (a.empty())
+                                continue;
                             // Whether a write comes before column xEdge in the sweep's order.
                             auto fnBefore = [i](int xEdge) {
                                 return [=](const TWrite& o)
                                 { return i == 0 ? o.first < xEdge : o.first >= xEdge; };
                             };
-                            auto it = std::partition_point(a.begin(), a.end(), fnBefore(i == 0 ? xLo : xHi));
-                            const auto itEnd =
-                                std::partition_point(it, a.end(), fnBefore(i == 0 ? xHi : xLo));
+                            // Most rows lie in one brick: when their first and last writes do,
+                            // all of them do.
+                            auto bInBrick = [&](const TWrite& o) { return o.first >= xLo && o.first < xHi; };
+                            auto it = a.begin();
+                            auto itEnd = a.end();
+                            if (!bInBrick(a.front()) || !bInBrick(a.back()))
+                            {
+                                it = std::partition_point(a.begin(), a.end(), fnBefore(i == 0 ? xLo : xHi));
+                                itEnd = std::partition_point(it, a.end(), fnBefore(i == 0 ? xHi : xLo));
+                            }
                             for (; it != itEnd; ++it)
                             {
                                 const uint32_t rx = uint32_t(it->first - w.x);
@@ -357,6 +358,37 @@ private:
     std::vector<std::span<const TWrite>> m_aaRows[2];
     std::mutex m_oChunksLock;
     std::vector<std::unique_ptr<TWrite[]>> m_apoChunks;
+};
+
+// A row's rescaled voxels of one sweep, looked up at columns that move in one direction from
+// call to call: each lookup steps on from where the last one stopped.
+class CWriteCursor
+{
+public:
+    CWriteCursor() = default;
+    // The writes a, made by a sweep in the direction iListDir (x rising for +1), looked up at
+    // columns moving in the direction iDir.
+    CWriteCursor(std::span<const TWrite> a, int iListDir, int iDir)
+        : m_pt(a.data()), m_i(iListDir == iDir ? 0 : ptrdiff_t(a.size()) - 1),
+          m_iEnd(iListDir == iDir ? ptrdiff_t(a.size()) : -1), m_iStep(iListDir == iDir ? 1 : -1),
+          m_iDir(iDir)
+    {
+    }
+    // Whether the row has a write at x, and then its value in t.
+    bool bAt(int x, TDensity& t)
+    {
+        while (m_i != m_iEnd && (m_pt[m_i].first - x) * m_iDir < 0)
+            m_i += m_iStep;
+        if (m_i == m_iEnd || m_pt[m_i].first != x)
+            return false;
+        t = m_pt[m_i].second;
+        return true;
+    }
+
+private:
+    const TWrite* m_pt = nullptr;
+    ptrdiff_t m_i = 0, m_iEnd = 0, m_iStep = 1;
+    int m_iDir = 1;
 };
 
 // One sweep; iDir +1 forward (candidates behind), -1 backward (candidates ahead). The voxels
@@ -491,30 +523,16 @@ private:
         // The source's row, the rows before and after it in y, and before and after in z.
         const TDensity *atSource = nullptr, *atSourceYBack = nullptr, *atSourceYAhead = nullptr,
                        *atSourceZBack = nullptr, *atSourceZAhead = nullptr;
-        // The copy's row (rescaled in place) and its rows before it in y and z.
-        std::vector<TDensity> atCopy, atCopyYBack, atCopyZBack;
-        // The copy's values over the runs this thread finished last (a run and the voxel on
-        // either side), by row: the runs of the rows before in y and z most often span the
-        // same columns, and then give the copy's rows behind without an overlay.
-        struct SFinishedRun
-        {
-            int x0 = 0, x1 = 0;
-            std::vector<TDensity> at;
-        };
-        struct SFinishedRow
-        {
-            uint64_t nKey = 0;
-            int y = 0, z = 0, n = 0;
-            std::array<SFinishedRun, 4> ao;
-        };
-        std::array<SFinishedRow, 16> aoFinished;
+        // What the earlier sweep rescaled in the row, and what this sweep and the earlier one
+        // rescaled in the rows before it in y and z: the copy's rows as the row reads them.
+        CWriteCursor oEarlier, oYBack, oYBackEarlier, oZBack, oZBackEarlier;
         // The chunk where the rows keep the voxels they rescaled (x and value), and where the
         // row being done writes its first and next ones.
         SWriteChunk oChunk;
         TWrite *ptWrittenStart = nullptr, *ptWritten = nullptr;
         // The row's runs of voxels the sweep may change.
         std::vector<std::pair<int, int>> aRuns;
-        // The sweep (as nFinishedKey) and the rows whose runs aRuns holds.
+        // The sweep (as nSweepKey) and the rows whose runs aRuns holds.
         uint64_t nRunsSweep = 0;
         CActiveGrains::SRowKey oRunsKey;
         // What the sweep does with each voxel of a run, and the steps of those it rescales
@@ -539,10 +557,10 @@ private:
     {
         // The runs of the row before it most often serve (same row of grains, off its faces).
         const CActiveGrains::SRowKey oKey = m_oActive.oRowKey(y, z, m_iDir);
-        if (r.nRunsSweep != nFinishedKey() || !(r.oRunsKey == oKey))
+        if (r.nRunsSweep != nSweepKey() || !(r.oRunsKey == oKey))
         {
             m_oActive.Runs(oKey, m_iLowX, m_iLowX + m_nX, m_iDir, r.aRuns);
-            r.nRunsSweep = nFinishedKey();
+            r.nRunsSweep = nSweepKey();
             r.oRunsKey = oKey;
         }
         if (r.aRuns.empty())
@@ -553,6 +571,19 @@ private:
         for (const auto& [x0, x1] : r.aRuns)
             nMost += size_t(x1 - x0);
         r.ptWritten = r.ptWrittenStart = m_oWrites.ptRoomFor(nMost, r.oChunk);
+        // The runs go in the sweep's order, and so do the columns their voxels look up.
+        auto oCursor = [&](int iSweep, int yRow, int zRow)
+        { return CWriteCursor(m_oWrites.aRow(iSweep, yRow, zRow), iSweep == 0 ? 1 : -1, m_iDir); };
+        r.oYBack = oCursor(m_iSweep, y - m_iDir, z);
+        r.oZBack = oCursor(m_iSweep, y, z - m_iDir);
+        // The forward sweep has no earlier one.
+        r.oEarlier = r.oYBackEarlier = r.oZBackEarlier = CWriteCursor();
+        if (m_iSweep > 0)
+        {
+            r.oEarlier = oCursor(0, y, z);
+            r.oYBackEarlier = oCursor(0, y - m_iDir, z);
+            r.oZBackEarlier = oCursor(0, y, z - m_iDir);
+        }
         if (m_iDir > 0)
             for (const auto& [x0, x1] : r.aRuns)
                 Run(r, oSource, y, z, x0, x1);
@@ -644,7 +675,7 @@ private:
             std::memset(r.anCode.data(), YSimd::nRepairKeep, size_t(jLo));
             std::memset(r.anCode.data() + jHi, YSimd::nRepairKeep, size_t(n - jHi));
         }
-        // Most runs change nothing: the copy's rows are made only for those that do.
+        // Most runs change nothing.
         const int nWords = (n + 7) / 8;
         auto nChanged = [&](int k)
         {
@@ -657,22 +688,15 @@ private:
             ++kFirst;
         if (kFirst == nWords)
             return;
-        // The copy's rows: the source's with what the sweeps rescaled there so far (this
-        // sweep has not reached this row yet).
-        r.atCopy.assign(r.atSource, r.atSource + nRow);
-        m_oWrites.Overlay(m_iSweep - 1, y, z, iRowX0, nRow, r.atCopy.data());
-        // A finished run of the same columns holds what the overlay would give: the voxels on
-        // either side of a run lie in no run of its row, so this sweep left them as they were.
-        auto ptBehind = [&](std::vector<TDensity>& at, const TDensity* atSource, int yBack, int zBack)
+        // The copy's value at x of a row behind: what this sweep rescaled there, else what the
+        // earlier one did (this sweep has not reached this row yet), else the source's.
+        auto tCopy = [](CWriteCursor& oThis, CWriteCursor& oEarlier, int x, TDensity tSource)
         {
-            if (const TDensity* pt = ptFinished(r, yBack, zBack, x0, x1))
-                return pt;
-            at.assign(atSource, atSource + nRow);
-            m_oWrites.Overlay(m_iSweep, yBack, zBack, iRowX0, nRow, at.data());
-            return static_cast<const TDensity*>(at.data());
+            TDensity t = tSource;
+            if (!oThis.bAt(x, t))
+                oEarlier.bAt(x, t);
+            return t;
         };
-        const TDensity* const atCopyYBack = ptBehind(r.atCopyYBack, r.atSourceYBack, y - m_iDir, z);
-        const TDensity* const atCopyZBack = ptBehind(r.atCopyZBack, r.atSourceZBack, y, z - m_iDir);
         // The voxels to rescale, eight codes a word and in the sweep's order: a code other than
         // nRepairKeep (4) has bit 2 set once xored with it, so each such voxel is one bit of the
         // word.
@@ -680,16 +704,28 @@ private:
         {
             const uint8_t nCode = r.anCode[size_t(j)];
             const size_t i = size_t(j) + 1;
-            const double dBase = nCode == 0   ? double(r.atCopy[i - m_iDir])
-                                 : nCode == 1 ? double(atCopyYBack[i])
-                                 : nCode == 2 ? double(atCopyZBack[i])
-                                              : 32767.0;
+            const int x = x0 + j;
+            double dBase = 32767.0;
+            if (nCode == 0)
+            {
+                // The voxel before it in the row: rescaled just now, or as the earlier sweep left it.
+                const int xBefore = x - m_iDir;
+                TDensity t = r.atSource[ptrdiff_t(i) - m_iDir];
+                if (r.ptWritten != r.ptWrittenStart && r.ptWritten[-1].first == xBefore)
+                    t = r.ptWritten[-1].second;
+                else
+                    r.oEarlier.bAt(xBefore, t);
+                dBase = double(t);
+            }
+            else if (nCode == 1)
+                dBase = double(tCopy(r.oYBack, r.oYBackEarlier, x, r.atSourceYBack[i]));
+            else if (nCode == 2)
+                dBase = double(tCopy(r.oZBack, r.oZBackEarlier, x, r.atSourceZBack[i]));
             // Rounded to the nearest density, halves up, and clamped: on [0, 65535] the
             // conversion's truncation is the floor, and below 0 or above 65535 both give the
             // bound (the step is finite: a voxel rescaled has a candidate of another density).
             const TDensity t = TDensity(std::clamp(r.adStep[size_t(j)] + dBase + 0.5, 0.0, 65535.0));
-            r.atCopy[i] = t;
-            *r.ptWritten++ = {x0 + j, t};
+            *r.ptWritten++ = {x, t};
         };
         // The words before the first with a change hold none.
         if (m_iDir > 0)
@@ -704,41 +740,9 @@ private:
                     Rescale(8 * k + b / 8);
                     nBits &= ~(uint64_t(1) << b);
                 }
-        // The finished run for the rows after it (the rows behind were read above and are not
-        // this row's place).
-        SRows::SFinishedRow& o = r.aoFinished[nFinishedPlace(y, z)];
-        if (o.nKey != nFinishedKey() || o.y != y || o.z != z)
-        {
-            o.nKey = nFinishedKey();
-            o.y = y;
-            o.z = z;
-            o.n = 0;
-        }
-        if (o.n < int(o.ao.size()))
-        {
-            SRows::SFinishedRun& oRun = o.ao[size_t(o.n++)];
-            oRun.x0 = x0;
-            oRun.x1 = x1;
-            std::swap(oRun.at, r.atCopy);
-        }
     }
 
-    // Rows one before another in y or z, within a block of 8 x 8 rows, never share a place.
-    static size_t nFinishedPlace(int y, int z) { return size_t((y & 7) | (z & 1) << 3); }
-    uint64_t nFinishedKey() const { return m_nRepair * 2 + uint64_t(m_iSweep) + 1; }
-
-    // The copy's values of the finished run [x0, x1) of the row (y, z), from one voxel before
-    // it; null when the calling thread did not finish such a run last in this sweep.
-    const TDensity* ptFinished(const SRows& r, int y, int z, int x0, int x1) const
-    {
-        const SRows::SFinishedRow& o = r.aoFinished[nFinishedPlace(y, z)];
-        if (o.nKey != nFinishedKey() || o.y != y || o.z != z)
-            return nullptr;
-        for (int i = 0; i < o.n; ++i)
-            if (o.ao[size_t(i)].x0 == x0 && o.ao[size_t(i)].x1 == x1)
-                return o.ao[size_t(i)].at.data();
-        return nullptr;
-    }
+    uint64_t nSweepKey() const { return m_nRepair * 2 + uint64_t(m_iSweep) + 1; }
 
     const CDensityField& m_oSource;
     CRowWrites& m_oWrites;
