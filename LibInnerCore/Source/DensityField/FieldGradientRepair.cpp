@@ -297,13 +297,15 @@ private:
         const int y0 = std::max(m_B.vecMin.y, w.y + gy * 16), y1 = std::min(m_B.vecMax.y, w.y + gy * 16 + 16);
         const int z0 = std::max(m_B.vecMin.z, w.z + gz * 16), z1 = std::min(m_B.vecMax.z, w.z + gz * 16 + 16);
         const TYIntegerBox<int> oRows({m_B.vecMin.x, y0, z0}, {m_B.vecMax.x, y1, z1});
+        // The bricks come in rising x. Of each row's writes, per sweep, the bricks before took
+        // the first ones in rising x: from the front of the forward writes (x rising), from the
+        // back of the backward ones (x falling).
+        std::array<std::array<uint32_t, 256>, 2> aanTaken{};
         return GridWalk::bForEachBrick(
             oCopy, oRows, GridWalk::ERun::eHere,
             [&](const GridWalk::SBrick& oPlace)
             {
-                // A sweep's writes of a row come in its order (x rising forward, falling
-                // backward): those in this brick are one stretch, found by halving.
-                const int xLo = w.x + int(256 * oPlace.vecCell.x), xHi = xLo + 256;
+                const int xHi = w.x + int(256 * oPlace.vecCell.x) + 256;
                 for (int z = z0; z < z1; ++z)
                     for (int y = y0; y < y1; ++y)
                     {
@@ -312,38 +314,29 @@ private:
                             oPlace.nBrick << 12 | Grid::nGrainNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
                         const uint32_t nRowVoxel =
                             Grid::nVoxelNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
-                        for (int i = 0; i < 2; ++i)
+                        auto bWrite = [&](const TWrite& o)
                         {
-                            const std::span<const TWrite> a = m_aaRows[i][nIndex(y, z)];
-                            if (a.empty())
-                                continue;
-                            // Whether a write comes before column xEdge in the sweep's order.
-                            auto fnBefore = [i](int xEdge) {
-                                return [=](const TWrite& o)
-                                { return i == 0 ? o.first < xEdge : o.first >= xEdge; };
-                            };
-                            // Most rows lie in one brick: when their first and last writes do,
-                            // all of them do.
-                            auto bInBrick = [&](const TWrite& o) { return o.first >= xLo && o.first < xHi; };
-                            auto it = a.begin();
-                            auto itEnd = a.end();
-                            if (!bInBrick(a.front()) || !bInBrick(a.back()))
+                            const uint32_t rx = uint32_t(o.first - w.x);
+                            if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
                             {
-                                it = std::partition_point(a.begin(), a.end(), fnBefore(i == 0 ? xLo : xHi));
-                                itEnd = std::partition_point(it, a.end(), fnBefore(i == 0 ? xHi : xLo));
+                                nOpen = nRowGrain | ((rx >> 4) & 15);
+                                oGrain = oWrite.oOpenGrain(oPlace.nBrick, nOpen & 4095);
                             }
-                            for (; it != itEnd; ++it)
-                            {
-                                const uint32_t rx = uint32_t(it->first - w.x);
-                                if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
-                                {
-                                    nOpen = nRowGrain | ((rx >> 4) & 15);
-                                    oGrain = oWrite.oOpenGrain(oPlace.nBrick, nOpen & 4095);
-                                }
-                                if (!oGrain.bSetValue(nRowVoxel | (rx & 15), it->second))
-                                    return false;
-                            }
-                        }
+                            return oGrain.bSetValue(nRowVoxel | (rx & 15), o.second);
+                        };
+                        const size_t k = size_t(z - z0) * 16 + size_t(y - y0);
+                        const std::span<const TWrite> aForward = m_aaRows[0][nIndex(y, z)];
+                        size_t j = aanTaken[0][k];
+                        for (; j < aForward.size() && aForward[j].first < xHi; ++j)
+                            if (!bWrite(aForward[j]))
+                                return false;
+                        aanTaken[0][k] = uint32_t(j);
+                        const std::span<const TWrite> aBackward = m_aaRows[1][nIndex(y, z)];
+                        j = aBackward.size() - aanTaken[1][k];
+                        for (; j > 0 && aBackward[j - 1].first < xHi; --j)
+                            if (!bWrite(aBackward[j - 1]))
+                                return false;
+                        aanTaken[1][k] = uint32_t(aBackward.size() - j);
                     }
                 return true;
             });
