@@ -692,8 +692,8 @@ private:
         };
         // The voxels to rescale, eight codes a word and in the sweep's order: a code other than
         // nRepairKeep (4) has bit 2 set once xored with it, so each such voxel is one bit of the
-        // word.
-        auto Rescale = [&](int j)
+        // word. Inlined into both loops: a call per voxel reloads everything it captures.
+        auto Rescale = [&](int j) __attribute__((always_inline))
         {
             const uint8_t nCode = r.anCode[size_t(j)];
             const size_t i = size_t(j) + 1;
