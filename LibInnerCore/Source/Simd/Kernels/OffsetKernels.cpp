@@ -436,10 +436,11 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
         StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
     };
     // Two steps at a time on 16-bit lanes: the codes take unsigned distances |h - c|, which fit
-    // 16 bits, and only the steps of a half with a change go to int32 and double lanes.
+    // 16 bits, and only the steps of a half with a change go to int32 and double lanes. Inlined
+    // into the loop: a call per step reloads every row pointer it captures.
     using VS = TV<int16_t, nPassLanes * 4>;
     auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
-    auto fnWide = [&](uint32_t i)
+    auto fnWide = [&](uint32_t i) __attribute__((always_inline))
     {
         const VW h = vLoadU<VW>(pRow + i), b0 = vLoadU<VW>(pRow + i - iDir), b1 = vLoadU<VW>(pYBack + i),
                  b2 = vLoadU<VW>(pZBack + i);
