@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -135,11 +136,12 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
 
     // One working block the size of the vertices, handed to the split afterwards, holds each
     // vertex's slot and the slot table. A slot holds the first vertex of its position plus
-    // one (0: empty) until the vertices' new places are known, then the new place of that
-    // position's head. A mesh whose triangles share their corners has far fewer positions
-    // than vertices (a closed one about one per six): a large weld first tries a table with
-    // room for one position per three vertices, and only when more positions turn up it
-    // starts again with room for every vertex. Either table is at most two thirds full.
+    // one (0: empty), with bits of the position's hash above it, until the vertices' new
+    // places are known, then the new place of that position's head. A mesh whose triangles
+    // share their corners has far fewer positions than vertices (a closed one about one per
+    // six): a large weld first tries a table with room for one position per three vertices,
+    // and only when more positions turn up it starts again with room for every vertex.
+    // Either table is at most two thirds full.
     const auto nSlotBitsFor = [](size_t nRoom)
     {
         int nBits = 1;
@@ -163,6 +165,14 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     uint32_t* const anSlot = anSlotOf + n;
     int nSlotBits = 0;
     size_t nSlots = 0, nRoom = 0;
+    // A claimed slot holds its vertex plus one in the low bits and, in the bits above that
+    // the vertex count leaves free, bits of its position's hash below those that pick the
+    // slot: a probe that meets another position's slot tells it apart by those bits nearly
+    // always, where a compare would read that position's first vertex at random in memory.
+    const int nVertexBits = std::bit_width(n);
+    const uint32_t nVertexMask = nVertexBits >= 32 ? UINT32_MAX : (uint32_t(1) << nVertexBits) - 1;
+    const auto nCheckBitsOf = [&](uint64_t nHash)
+    { return uint32_t((nHash << nSlotBits) >> 32) & ~nVertexMask; };
     const auto StartTable = [&](size_t nRoomFor)
     {
         nRoom = nRoomFor;
@@ -238,6 +248,7 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                 return true;
             }
             const uint32_t nMine = uint32_t(i) + 1;
+            const uint32_t nCheck = nCheckBitsOf(o.nHash);
             size_t s = size_t(o.nHash >> (64 - nSlotBits));
             // The vertices do not change in this pass, so the slots need no ordering
             // beyond their own.
@@ -245,11 +256,11 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
             {
                 std::atomic_ref<uint32_t> oSlot(anSlot[s]);
                 uint32_t nHeld = oSlot.load(std::memory_order_relaxed);
-                if (nHeld == 0 &&
-                    (!bShared || oSlot.compare_exchange_strong(nHeld, nMine, std::memory_order_relaxed)))
+                if (nHeld == 0 && (!bShared || oSlot.compare_exchange_strong(nHeld, nMine | nCheck,
+                                                                             std::memory_order_relaxed)))
                 {
                     if constexpr (!bShared)
-                        oSlot.store(nMine, std::memory_order_relaxed);
+                        oSlot.store(nMine | nCheck, std::memory_order_relaxed);
                     const SPositionRecord oRecord{
                         {nOrderedBitsOf(oBits.x), nOrderedBitsOf(oBits.y), nOrderedBitsOf(oBits.z)},
                         uint32_t(s)};
@@ -272,11 +283,12 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
                     ++nClaimedHere;
                     break;
                 }
-                if (!(oBitsOf(oVertices.vecPosition(nHeld - 1)) == oBits))
+                if (((nHeld ^ nCheck) & ~nVertexMask) != 0 ||
+                    !(oBitsOf(oVertices.vecPosition((nHeld & nVertexMask) - 1)) == oBits))
                     continue;
                 if constexpr (bShared)
-                    while (nMine < nHeld &&
-                           !oSlot.compare_exchange_weak(nHeld, nMine, std::memory_order_relaxed))
+                    while (nMine < (nHeld & nVertexMask) &&
+                           !oSlot.compare_exchange_weak(nHeld, nMine | nCheck, std::memory_order_relaxed))
                     {
                     }
                 break;
@@ -430,30 +442,30 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
         anHeadsBefore[c + 1] += anHeadsBefore[c];
     nHeads = anHeadsBefore[nDistinctChunks];
     std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
-    ForEachChunk(nDistinct, nDistinctChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     // Position 0 is a head, so every chunk after the first has one before it.
-                     uint32_t nPlace = anHeadsBefore[c];
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                     {
-                         if (k + nFetchAhead < nEnd)
-                             __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
-                         if constexpr (!TVertices::bFromImage)
-                             if (k + nFetchAhead / 2 < nEnd &&
-                                 anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
-                                 __builtin_prefetch(
-                                     oVertices.pAddress(anSlot[aRecords[k + nFetchAhead / 2].nIndex] - 1));
-                         uint32_t& nSlot = anSlot[aRecords[k].nIndex];
-                         if (anHead[k] == k)
-                         {
-                             const CVertex oHead = oVertices.oHeadVertex(nSlot - 1, aRecords[k]);
-                             std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
-                             ++nPlace;
-                         }
-                         nSlot = nPlace - 1;
-                     }
-                 });
+    ForEachChunk(
+        nDistinct, nDistinctChunks,
+        [&](size_t c, size_t nBegin, size_t nEnd)
+        {
+            // Position 0 is a head, so every chunk after the first has one before it.
+            uint32_t nPlace = anHeadsBefore[c];
+            for (size_t k = nBegin; k < nEnd; ++k)
+            {
+                if (k + nFetchAhead < nEnd)
+                    __builtin_prefetch(&anSlot[aRecords[k + nFetchAhead].nIndex], 1);
+                if constexpr (!TVertices::bFromImage)
+                    if (k + nFetchAhead / 2 < nEnd && anHead[k + nFetchAhead / 2] == k + nFetchAhead / 2)
+                        __builtin_prefetch(oVertices.pAddress(
+                            (anSlot[aRecords[k + nFetchAhead / 2].nIndex] & nVertexMask) - 1));
+                uint32_t& nSlot = anSlot[aRecords[k].nIndex];
+                if (anHead[k] == k)
+                {
+                    const CVertex oHead = oVertices.oHeadVertex((nSlot & nVertexMask) - 1, aRecords[k]);
+                    std::memcpy(abHeads + sizeof(CVertex) * nPlace, &oHead, sizeof(CVertex));
+                    ++nPlace;
+                }
+                nSlot = nPlace - 1;
+            }
+        });
     if (oProgress.bAbort())
         return true;
 
