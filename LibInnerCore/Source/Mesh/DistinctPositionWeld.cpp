@@ -418,29 +418,28 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     uint32_t* const anHead = reinterpret_cast<uint32_t*>(pTake(sizeof(uint32_t) * nDistinct));
     // The vertices merged are counted from the heads below, exact repeats included.
     size_t nRunMerged = 0;
+    std::vector<SWeldRunChunk> aoRunChunks;
     if (!bWalkWeldRuns(
             oProgress, nDistinct, fTolSquared, [&](size_t k) { return vecPositionOf(aRecords[k]); },
-            [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged))
+            [&](size_t k, size_t nHead) { anHead[k] = uint32_t(nHead); }, nRunMerged, nDistinctChunks,
+            &aoRunChunks))
         return true;
 
     // The heads keep their order: each takes the number of heads before it as its new place
     // and a copy of the first vertex of its position, and every slot takes the new place of
     // its position's head. A run is one stretch from its head on, so a position's head is the
     // last head up to it: a chunk's positions before its first head belong to the last head
-    // of the chunks before. Slot and vertex are fetched once, some way ahead.
+    // of the chunks before. The walk says how many heads lie before each chunk. Slot and
+    // vertex are fetched once, some way ahead.
     oProgress.BeginStep(4);
-    std::vector<uint32_t> anHeadsBefore(nDistinctChunks + 1, 0);
-    ForEachChunk(nDistinct, nDistinctChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     uint32_t nHere = 0;
-                     for (size_t k = nBegin; k < nEnd; ++k)
-                         nHere += anHead[k] == k;
-                     anHeadsBefore[c + 1] = nHere;
-                 });
+    // The heads of the stretches before each chunk's, then the heads before each chunk.
+    std::vector<uint32_t> anStretchHeadsBefore(nDistinctChunks + 1, 0), anHeadsBefore(nDistinctChunks);
     for (size_t c = 0; c < nDistinctChunks; ++c)
-        anHeadsBefore[c + 1] += anHeadsBefore[c];
-    nHeads = anHeadsBefore[nDistinctChunks];
+        anStretchHeadsBefore[c + 1] = anStretchHeadsBefore[c] + uint32_t(aoRunChunks[c].nHeads);
+    nHeads = anStretchHeadsBefore[nDistinctChunks];
+    for (size_t c = 0; c < nDistinctChunks; ++c)
+        anHeadsBefore[c] =
+            anStretchHeadsBefore[aoRunChunks[c].nStretch] + uint32_t(aoRunChunks[c].nHeadsBefore);
     std::byte* const abHeads = pTake(sizeof(CVertex) * size_t(nHeads));
     ForEachChunk(
         nDistinct, nDistinctChunks,

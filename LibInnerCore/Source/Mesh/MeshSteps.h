@@ -361,6 +361,17 @@ inline float fDistanceSquared(const TY3Vector<float>& a, const TY3Vector<float>&
     return dx * dx + dy * dy + dz * dz;
 }
 
+// Where a chunk of the import weld's run walk starts in the stretches of bWalkWeldRuns: its
+// first position lies in the stretch that chunk nStretch walks, after nHeadsBefore of that
+// stretch's heads. nHeads: the heads of the stretch this chunk walks (0 when it walks none).
+// A pass over the same chunks then knows the number of heads before each of its chunks.
+struct SWeldRunChunk
+{
+    size_t nStretch = 0;
+    size_t nHeadsBefore = 0;
+    size_t nHeads = 0;
+};
+
 // The import weld's runs over n positions in (z, y, x) order: each position joins its run's
 // head when no further than tol from it (squared, as fDistanceSquared compares), otherwise it
 // heads a run of its own. Each compares with its run's head, never with its predecessor, so
@@ -368,17 +379,24 @@ inline float fDistanceSquared(const TY3Vector<float>& a, const TY3Vector<float>&
 // than tol above its predecessor's is further than tol from every earlier one (the order is
 // by z first), so it heads a run whatever came before: the runs are walked in stretches that
 // start at such positions, each stretch on one thread, and the heads do not depend on the
-// chunks. fnPosition(k) gives position k; fnVisit(k, nHead) receives each position with its
-// head (k itself for a head), in order within a stretch. nMerged receives the number of
-// positions that joined a head. Returns false when the step was aborted.
+// chunks. Chunk c walks the stretch from the first such position in it (0 for chunk 0) to
+// the first one at or beyond the next chunk's start, past its own end where need be, so
+// that no pass before the walk looks for the stretches; a chunk without one walks nothing.
+// nChunks: the chunks over the n positions (0: nChunkCount(n)). fnPosition(k) gives
+// position k; fnVisit(k, nHead) receives each position with its head (k itself for a head),
+// in order within a stretch. nMerged receives the number of positions that joined a head,
+// and paoChunks, when given, where each chunk starts among the stretches. Returns false when
+// the step was aborted.
 template <class FPosition, class FVisit>
 bool bWalkWeldRuns(CStepProgress& oProgress, size_t n, float fTolSquared, const FPosition& fnPosition,
-                   const FVisit& fnVisit, size_t& nMerged)
+                   const FVisit& fnVisit, size_t& nMerged, size_t nChunks = 0,
+                   std::vector<SWeldRunChunk>* paoChunks = nullptr)
 {
     nMerged = 0;
     if (n == 0)
         return true;
-    const size_t nChunks = nChunkCount(n);
+    if (nChunks == 0)
+        nChunks = nChunkCount(n);
     // The squares compare as the distance test's do: the float sum of squares is never below
     // its z term.
     const auto bStartsStretch = [&](size_t k)
@@ -386,36 +404,50 @@ bool bWalkWeldRuns(CStepProgress& oProgress, size_t n, float fTolSquared, const 
         const float dz = fnPosition(k).z - fnPosition(k - 1).z;
         return dz * dz > fTolSquared;
     };
-    // Stretch c starts at the first such position at or behind the start of chunk c (0 for
-    // chunk 0); a chunk without one leaves its items to the stretch before it.
-    std::vector<size_t> anStretchBegin(nChunks + 1, n);
-    ForEachChunk(n, nChunks,
-                 [&](size_t c, size_t nBegin, size_t nEnd)
-                 {
-                     size_t k = std::max<size_t>(nBegin, 1);
-                     while (k < nEnd && !bStartsStretch(k))
-                         ++k;
-                     anStretchBegin[c] = c == 0 ? 0 : k < nEnd ? k : n;
-                 });
     std::vector<size_t> anMergedIn(nChunks, 0);
+    std::vector<SWeldRunChunk> aoChunks(nChunks);
     const bool bDone = bForEachChunk(oProgress, n, nChunks,
-                                     [&](size_t c, size_t, size_t, const auto& fnStop)
+                                     [&](size_t c, size_t nChunkStart, size_t nChunkEnd, const auto& fnStop)
                                      {
-                                         const size_t nBegin = anStretchBegin[c];
-                                         if (nBegin >= n)
+                                         size_t nBegin = nChunkStart;
+                                         if (c > 0)
+                                             for (nBegin = std::max<size_t>(nBegin, 1);
+                                                  nBegin < nChunkEnd && !bStartsStretch(nBegin); ++nBegin)
+                                             {
+                                             }
+                                         if (nBegin >= nChunkEnd)
                                              return;
-                                         // The stretch ends where the next one that starts begins.
-                                         size_t nEnd = n;
-                                         for (size_t d = c + 1; d < nChunks && nEnd == n; ++d)
-                                             nEnd = anStretchBegin[d];
+                                         // A chunk whose stretch starts at its first position
+                                         // starts there itself; every other chunk's first
+                                         // position is met by the stretch before that holds it.
+                                         if (nBegin == nChunkStart)
+                                             aoChunks[c].nStretch = c;
+                                         size_t nNext = c + 1;
+                                         size_t nNextStart = nChunkEnd;
                                          size_t nHead = nBegin, nMergedHere = 0;
                                          // The head's position, taken once per head.
                                          auto vecHead = fnPosition(nBegin);
                                          fnVisit(nBegin, nBegin);
-                                         for (size_t k = nBegin + 1; k < nEnd; ++k)
+                                         size_t k = nBegin + 1;
+                                         for (; k < n; ++k)
                                          {
                                              if (fnStop(k))
                                                  break;
+                                             if (k >= nChunkEnd)
+                                             {
+                                                 if (bStartsStretch(k))
+                                                     break;
+                                                 // Only the fields of the chunks this stretch
+                                                 // meets: each chunk writes its own heads.
+                                                 while (k == nNextStart)
+                                                 {
+                                                     aoChunks[nNext].nStretch = c;
+                                                     aoChunks[nNext].nHeadsBefore = k - nBegin - nMergedHere;
+                                                     ++nNext;
+                                                     nNextStart =
+                                                         nNext < nChunks ? nChunkBegin(n, nChunks, nNext) : n;
+                                                 }
+                                             }
                                              const auto vecHere = fnPosition(k);
                                              if (fDistanceSquared(vecHere, vecHead) > fTolSquared)
                                              {
@@ -427,9 +459,12 @@ bool bWalkWeldRuns(CStepProgress& oProgress, size_t n, float fTolSquared, const 
                                              fnVisit(k, nHead);
                                          }
                                          anMergedIn[c] = nMergedHere;
+                                         aoChunks[c].nHeads = k - nBegin - nMergedHere;
                                      });
     for (size_t nHere : anMergedIn)
         nMerged += nHere;
+    if (paoChunks)
+        paoChunks->swap(aoChunks);
     return bDone;
 }
 
