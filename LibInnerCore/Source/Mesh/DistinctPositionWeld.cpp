@@ -404,7 +404,17 @@ bool bWeldDistinctPositions(CMeshIOData& oMesh, const TVertices& oVertices, uint
     SPositionRecord* const aScratch =
         reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nDistinct));
     oProgress.BeginStep(2);
-    SortPositionRecords(aRecords, aScratch, nDistinct);
+    // Records few enough that the pool's sort would pass over them as one chunk are sorted on
+    // this thread alone, which spares the fork-join over the buckets: their keys differ, so
+    // the order is the same.
+    if (nChunkCount(nDistinct) == 1)
+    {
+        const SPositionRecord* const pSorted = pSortPositionRecordsAlone(aRecords, aScratch, nDistinct);
+        if (pSorted != aRecords)
+            std::memcpy(static_cast<void*>(aRecords), pSorted, sizeof(SPositionRecord) * nDistinct);
+    }
+    else
+        SortPositionRecords(aRecords, aScratch, nDistinct);
     if (oProgress.bAbort())
         return true;
     // The sorted records are back in their own room: the arrays below reuse the scratch's
