@@ -292,7 +292,9 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     uint32_t nSolids = 0;
     size_t nCountStride = 0, nCountChunks = 1;
     std::vector<uint32_t> anCounts;
-    if (bInline)
+    // Vertices few enough for one chunk of a plain pass go the same way as on a pool worker:
+    // the three passes below would each cost a fork-join for little work.
+    if (bInline || nChunkCount(n) == 1)
     {
         // Alone and in vertex order, one pass does it all: a parent is a smaller vertex of the
         // same piece, so it has been visited and points at its root already.
