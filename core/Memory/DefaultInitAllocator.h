@@ -38,4 +38,32 @@ bool operator==(const CDefaultInitAllocator<T>&, const CDefaultInitAllocator<U>&
     return true;
 }
 
+// The same for plain records whose members have default values (which default
+// initialisation still writes): a resize leaves the new elements as the memory holds them.
+// For tables whose every element the fillers write whole before any is read.
+template <class T> class CUnwrittenAllocator : public std::allocator<T>
+{
+public:
+    using value_type = T;
+
+    CUnwrittenAllocator() noexcept = default;
+    template <class U> CUnwrittenAllocator(const CUnwrittenAllocator<U>&) noexcept {}
+
+    template <class U> void construct(U*) noexcept
+    {
+        static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>,
+                      "only plain records may be left as the memory holds them");
+    }
+    template <class U, class... TArgs> void construct(U* p, TArgs&&... args)
+    {
+        std::construct_at(p, std::forward<TArgs>(args)...);
+    }
+};
+
+template <class T, class U>
+bool operator==(const CUnwrittenAllocator<T>&, const CUnwrittenAllocator<U>&) noexcept
+{
+    return true;
+}
+
 } // namespace Kv

@@ -132,7 +132,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
         fMaxNormalLoss = fHuge;
     if (const float fWorst = 1.0f - fMaxShapeLoss; fWorst > 0.0f && fWorst < 1.0f)
         m_fGoodShapeSq = fWorst * fWorst * 1.001f;
-    m_aEdgeStates = Platform::aFreshVector<SEdgeState>(3 * m_aFaces.size());
+    m_aEdgeStates = aFreshTable<SEdgeState>(3 * m_aFaces.size());
     StepDone();
 
     Step(0.1f, 0.7f);
@@ -641,7 +641,8 @@ void CMeshIOData::CDecimator::FillQueue()
                                             UpdateCostAndTwin(h);
                             });
     // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
-    // made side by side, chunk by chunk, and appended in order.
+    // made side by side, chunk by chunk, and appended in order; every state's queued cost is
+    // written here, its other members by the costs above.
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
     std::vector<std::vector<uint64_t>> aanKeys(nChunks);
     MeshSteps::ForEachChunk(nFaces, nChunks,
@@ -651,14 +652,17 @@ void CMeshIOData::CDecimator::FillQueue()
                                 anKeys.reserve(3 * (nEnd - nBegin));
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                     for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j;
-                                            !m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
-                                            !(m_aEdgeStates[nPlain(h)].bTwinAlike && h > nTwin(h)))
+                                    {
+                                        const uint32_t h = 4 * f + j;
+                                        SEdgeState& oState = m_aEdgeStates[nPlain(h)];
+                                        oState.nQueuedCost = nNotQueued;
+                                        if (!m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
+                                            !(oState.bTwinAlike && h > nTwin(h)))
                                         {
-                                            SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                                             anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
                                             oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
                                         }
+                                    }
                             });
     m_oQueue.Reset(3 * nFaces);
     if (nChunks == 1 || YThreadPool::bOnWorker())

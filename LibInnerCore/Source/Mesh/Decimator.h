@@ -21,7 +21,9 @@
 // of threads.
 
 #include "CostQueue.h"
+#include "Memory/DefaultInitAllocator.h"
 #include "Mesh/MeshIOData.h"
+#include "Platform/HeapReuse.h"
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +46,19 @@ namespace Decimation
 constexpr float fTinyLength = 1.1754944e-38f;
 // 4 sqrt(3): a triangle's quality 4 sqrt(3) area / (sum of squared edges) is 1 when equilateral.
 constexpr float fQualityScale = 6.928203f;
+
+// A large table of plain records that the set-up's passes on the pool write whole before any
+// is read: sized on the calling thread without a write, so that the pool's threads share the
+// first writes of its lines.
+template <class T> using TFreshTable = std::vector<T, CUnwrittenAllocator<T>>;
+template <class T> TFreshTable<T> aFreshTable(size_t n)
+{
+    TFreshTable<T> a;
+    a.reserve(n);
+    Platform::AdviseLargePagesForGrowth(a);
+    a.resize(n);
+    return a;
+}
 
 } // namespace Decimation
 
@@ -323,7 +338,8 @@ private:
     // Fewer pushes than this are claimed on the calling thread.
     static constexpr size_t nParallelPushes = 8192;
     std::vector<std::vector<uint64_t>*> m_apSortedKeys;
-    std::vector<SEdgeState> m_aEdgeStates;
+    // Every state is written by FillQueue.
+    Decimation::TFreshTable<SEdgeState> m_aEdgeStates;
     static constexpr uint32_t nNotQueued = 0xFFFFFFFFu;
 
     // The steps of the full test. What a collapse of half-edge h (twin t, removed triangles
