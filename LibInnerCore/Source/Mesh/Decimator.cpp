@@ -217,8 +217,8 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
                           ForEachFirstCorner(nBegin, nEnd, [&](uint32_t) { ++n; });
                           return n;
                       });
-    m_anMeshVertex = Platform::aFreshVector<uint32_t>(anChunkStart[nChunks]);
-    m_avecPositions = Platform::aFreshVector<TY3Vector<float>>(anChunkStart[nChunks]);
+    m_anMeshVertex = aFreshTable<uint32_t>(anChunkStart[nChunks]);
+    m_avecPositions = aFreshTable<TY3Vector<float>>(anChunkStart[nChunks]);
     MeshSteps::ForEachChunk(nTriangles, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
@@ -250,8 +250,8 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                                                  return n;
                                                              });
     const size_t nLive = anChunkStart[nChunks];
-    m_aFaces = Platform::aFreshVector<SFace>(nLive);
-    m_avecNormals = Platform::aFreshVector<TY3Vector<float>>(nLive);
+    m_aFaces = aFreshTable<SFace>(nLive);
+    m_avecNormals = aFreshTable<TY3Vector<float>>(nLive);
     MeshSteps::ForEachChunk(nTriangles, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
@@ -302,7 +302,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
         });
     for (size_t v = 0; v < nVertices; ++v)
         m_anOutStart[v + 1] += m_anOutStart[v];
-    m_anOut = Platform::aFreshVector<uint64_t>(3 * nLive);
+    m_anOut = aFreshTable<uint64_t>(3 * nLive);
     {
         std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
         MeshSteps::ForEachChunk(nLive, nFaceChunks,
@@ -433,9 +433,9 @@ void CMeshIOData::CDecimator::InitQuadrics()
     // triangles in mesh order, on the pool. The same bits as a quadric worked out anew at
     // every corner: each term is the same product, added in the same order.
     const size_t nFaces = m_aFaces.size();
-    std::vector<SQuadric> aFaceQuadrics = Platform::aFreshVector<SQuadric>(nFaces);
-    // Triangles of no area add nothing to their corners.
-    std::vector<uint8_t> abFlat = Platform::aFreshVector<uint8_t>(nFaces, 0);
+    // Triangles of no area add nothing to their corners: their terms are zeros, which leave
+    // a sum's bits as they were (a sum from +0 is never -0).
+    TFreshTable<SQuadric> aFaceQuadrics = aFreshTable<SQuadric>(nFaces);
     MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
@@ -448,7 +448,7 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                     const float fLength = n.rLength();
                                     if (!(fLength > fTinyLength))
                                     {
-                                        abFlat[f] = 1;
+                                        aFaceQuadrics[f] = SQuadric();
                                         continue;
                                     }
                                     const TY3Vector<float> vecUnit = n / fLength;
@@ -462,16 +462,16 @@ void CMeshIOData::CDecimator::InitQuadrics()
                                 }
                             });
     const size_t nVertices = m_avecPositions.size();
-    aQuadrics = Platform::aFreshVector<SQuadric>(nVertices);
+    aQuadrics = aFreshTable<SQuadric>(nVertices);
     MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
                                 for (size_t v = nBegin; v < nEnd; ++v)
                                 {
-                                    SQuadric& oSum = aQuadrics[v];
+                                    SQuadric oSum;
                                     for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
-                                        if (const uint32_t f = nFace(nOutEdge(i)); !abFlat[f])
-                                            oSum += aFaceQuadrics[f];
+                                        oSum += aFaceQuadrics[nFace(nOutEdge(i))];
+                                    aQuadrics[v] = oSum;
                                 }
                             });
     // The outgoing lists served the setup alone.

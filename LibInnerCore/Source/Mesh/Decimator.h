@@ -381,8 +381,8 @@ private:
     CMeshIOData* pMesh = nullptr;
     bool bKeepFeatures;
     float fKeepRatio;
-    std::vector<SFace> m_aFaces;
-    std::vector<SQuadric> aQuadrics;
+    Decimation::TFreshTable<SFace> m_aFaces;
+    Decimation::TFreshTable<SQuadric> aQuadrics;
     // Per triangle (ours), the removed vertices and points it answers for (the distance bound).
     std::vector<std::vector<TY3Vector<float>>> m_aaPoints;
     // The surface is open, or not two-manifold, at some edge.
@@ -391,7 +391,7 @@ private:
     // During the setup: the outgoing half-edges of vertex v, ascending, at m_anOutStart[v] up
     // to m_anOutStart[v + 1] in m_anOut, each with the vertex it ends at in its low half.
     std::vector<uint32_t> m_anOutStart;
-    std::vector<uint64_t> m_anOut;
+    Decimation::TFreshTable<uint64_t> m_anOut;
     uint32_t nOutEdge(uint32_t i) const { return uint32_t(m_anOut[i] >> 32); }
     uint32_t nOutEnd(uint32_t i) const { return uint32_t(m_anOut[i]); }
     float fMaxErrorSq = 0;
@@ -441,12 +441,12 @@ private:
     // The positions of the used vertices (by our numbers) and the triangle normals, kept
     // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
     // they touch in the mesh's records.
-    std::vector<TY3Vector<float>> m_avecPositions;
+    Decimation::TFreshTable<TY3Vector<float>> m_avecPositions;
     // Our vertex number of each mesh vertex (nUnset where unused), and back.
     std::vector<uint32_t> m_anOwnVertex;
-    std::vector<uint32_t> m_anMeshVertex;
+    Decimation::TFreshTable<uint32_t> m_anMeshVertex;
     // Per triangle (ours).
-    std::vector<TY3Vector<float>> m_avecNormals;
+    Decimation::TFreshTable<TY3Vector<float>> m_avecNormals;
     // Whether the normals of the collapses may be worked out from our positions (no corner
     // names a merged-away vertex, whose representative's position the mesh would take).
     bool m_bOwnNormals = true;
