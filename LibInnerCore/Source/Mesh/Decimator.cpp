@@ -642,7 +642,8 @@ void CMeshIOData::CDecimator::FillQueue()
                             });
     // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
     // made side by side, chunk by chunk, and appended in order; every state's queued cost is
-    // written here, its other members by the costs above.
+    // written here, its other members by the costs above, and every half-edge's listing
+    // cleared.
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
     std::vector<std::vector<uint64_t>> aanKeys(nChunks);
     MeshSteps::ForEachChunk(nFaces, nChunks,
@@ -656,6 +657,7 @@ void CMeshIOData::CDecimator::FillQueue()
                                         const uint32_t h = 4 * f + j;
                                         SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                                         oState.nQueuedCost = nNotQueued;
+                                        m_anListedInRound[nPlain(h)] = 0;
                                         if (!m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
                                             !(oState.bTwinAlike && h > nTwin(h)))
                                         {
@@ -987,8 +989,8 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     if (poProgress)
         poProgress->SetProgressText(YTr("Simplifying mesh"));
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
-    const uint32_t nLive = uint32_t(std::count_if(aTriangles.begin(), aTriangles.end(),
-                                                  [](const CTriangle& o) { return o.nKey != nDeletedTag; }));
+    // Our triangles are the mesh's live ones.
+    const uint32_t nLive = uint32_t(m_aFaces.size());
     uint32_t nAllowed = nLive / 2;
     if (fKeepRatio > 0.0f)
     {
@@ -1006,7 +1008,8 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_anMovedLog.clear();
     std::fill(std::begin(m_anLoggedUpTo), std::end(m_anLoggedUpTo), 0);
     m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
-    m_anListedInRound = Platform::aFreshVector<uint32_t>(3 * m_aFaces.size(), 0);
+    // Cleared by FillQueue.
+    m_anListedInRound = aFreshTable<uint32_t>(3 * m_aFaces.size());
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
     // The region grid over the positions as they are at the start.

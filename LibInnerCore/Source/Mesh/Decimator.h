@@ -425,7 +425,7 @@ private:
     // Per half-edge (plain count): one more than the round that last listed it to be offered to
     // the heap. Only a region's own collapses list the half-edges around its vertices, so the
     // regions of a phase never write the same entry.
-    std::vector<uint32_t> m_anListedInRound;
+    Decimation::TFreshTable<uint32_t> m_anListedInRound;
     uint32_t m_nRound = 0;
     const uint8_t* m_pnRegion = nullptr;
     // Per vertex, its region in the plain grid and in the shifted ones, made when the grid is
