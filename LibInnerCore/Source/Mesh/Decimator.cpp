@@ -181,9 +181,27 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
     const std::vector<CVertex>& aVertices = pMesh->aVertices;
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     const size_t nTriangles = aTriangles.size();
-    std::vector<uint32_t> anFirstCorner = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     m_anOwnVertex = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
+    if (nChunks == 1 || YThreadPool::bOnWorker())
+    {
+        // On one thread, that walk itself.
+        m_anMeshVertex.clear();
+        m_avecPositions.clear();
+        m_anMeshVertex.reserve(aVertices.size());
+        m_avecPositions.reserve(aVertices.size());
+        for (size_t t = 0; t < nTriangles; ++t)
+            if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                for (const uint32_t v : o.anVertices)
+                    if (m_anOwnVertex[v] == nUnset)
+                    {
+                        m_anOwnVertex[v] = uint32_t(m_anMeshVertex.size());
+                        m_anMeshVertex.push_back(v);
+                        m_avecPositions.push_back(aVertices[v].vecPosition);
+                    }
+        return;
+    }
+    std::vector<uint32_t> anFirstCorner = Platform::aFreshVector<uint32_t>(aVertices.size(), nUnset);
     MeshSteps::ForEachChunk(
         nTriangles, nChunks,
         [&](size_t, size_t nBegin, size_t nEnd)
@@ -318,7 +336,9 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                         }
                                 });
     }
-    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+    // Chunks that ran one after the other on one thread left every list ascending.
+    if (nFaceChunks > 1 && !YThreadPool::bOnWorker())
+        MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
                                 for (size_t v = nBegin; v < nEnd; ++v)
