@@ -650,21 +650,15 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 
 void CMeshIOData::CDecimator::FillQueue()
 {
-    // Each edge once, for both its halves: an edge's costs depend on its ends alone.
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone. The chunk
+    // that works out an edge's costs offers its halves' keys, writes both states' queued costs
+    // and clears both listing marks, and sorts its keys where they go into the queue in bulk:
+    // one pass. A collapse at a pinned vertex is never taken: its half-edges stay out; where
+    // both halves collapse alike, the lower one's entry stands for both. The queue's order
+    // does not depend on the order of its keys.
     const size_t nFaces = m_aFaces.size();
-    MeshSteps::ForEachChunk(nFaces, MeshSteps::nChunkCount(16 * nFaces),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                    for (uint32_t j = 0; j < 3; ++j)
-                                        if (const uint32_t h = 4 * f + j; h < nTwin(h))
-                                            UpdateCostAndTwin(h);
-                            });
-    // A collapse at a pinned vertex is never taken: its half-edges stay out. The keys are
-    // made side by side, chunk by chunk, and appended in order; every state's queued cost is
-    // written here, its other members by the costs above, and every half-edge's listing
-    // cleared.
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
+    const bool bInOrder = nChunks == 1 || YThreadPool::bOnWorker();
     std::vector<std::vector<uint64_t>> aanKeys(nChunks);
     MeshSteps::ForEachChunk(nFaces, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
@@ -674,20 +668,31 @@ void CMeshIOData::CDecimator::FillQueue()
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
                                     for (uint32_t j = 0; j < 3; ++j)
                                     {
-                                        const uint32_t h = 4 * f + j;
+                                        const uint32_t h = 4 * f + j, t = nTwin(h);
+                                        if (h > t)
+                                            continue;
+                                        UpdateCostAndTwin(h);
                                         SEdgeState& oState = m_aEdgeStates[nPlain(h)];
-                                        oState.nQueuedCost = nNotQueued;
+                                        SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
                                         m_anListedInRound[nPlain(h)] = 0;
-                                        if (!m_abPinned[nVertex(h)] && !m_abPinned[nVertex(nTwin(h))] &&
-                                            !(oState.bTwinAlike && h > nTwin(h)))
+                                        m_anListedInRound[nPlain(t)] = 0;
+                                        oState.nQueuedCost = nNotQueued;
+                                        oTwinState.nQueuedCost = nNotQueued;
+                                        if (m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
+                                            continue;
+                                        anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                        oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                        if (!oState.bTwinAlike)
                                         {
-                                            anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
-                                            oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
+                                            anKeys.push_back(CCostQueue::nKey(oTwinState.fCost, t));
+                                            oTwinState.nQueuedCost = std::bit_cast<uint32_t>(oTwinState.fCost);
                                         }
                                     }
+                                if (!bInOrder)
+                                    std::sort(anKeys.begin(), anKeys.end());
                             });
     m_oQueue.Reset(3 * nFaces);
-    if (nChunks == 1 || YThreadPool::bOnWorker())
+    if (bInOrder)
     {
         for (const std::vector<uint64_t>& anKeys : aanKeys)
             for (const uint64_t nKey : anKeys)
@@ -695,11 +700,9 @@ void CMeshIOData::CDecimator::FillQueue()
         m_oQueue.Heapify();
         return;
     }
-    // Side by side: each chunk's keys sorted, the lowest of all pushed first so that the
-    // queue has its lowest bucket, then the rest in bulk.
+    // The lowest of all pushed first so that the queue has its lowest bucket, then the rest
+    // in bulk.
     std::vector<std::vector<uint64_t>*> apKeys;
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nChunks),
-                 [&](uint32_t c) { std::sort(aanKeys[c].begin(), aanKeys[c].end()); });
     std::vector<uint64_t>* panLowest = nullptr;
     for (std::vector<uint64_t>& anKeys : aanKeys)
     {
