@@ -142,7 +142,7 @@ bool CMeshIOData::CDecimator::bDecimate(CMeshIOData& oMesh, float fMaxError, IYA
     return true;
 }
 
-bool CMeshIOData::CDecimator::bHasValidCorners() const
+bool CMeshIOData::CDecimator::bHasValidCorners()
 {
     const std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
     // Half-edge indices are signed 32-bit, with one value kept free.
@@ -154,17 +154,23 @@ bool CMeshIOData::CDecimator::bHasValidCorners() const
     }
     const size_t nVertices = pMesh->aVertices.size();
     std::atomic<bool> bInvalid{false};
-    MeshSteps::ForEachChunk(aTriangles.size(), MeshSteps::nChunkCount(8 * aTriangles.size()),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                bool bChunkInvalid = false;
-                                for (size_t t = nBegin; t < nEnd; ++t)
-                                    if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
-                                        for (const uint32_t nCorner : o.anVertices)
-                                            bChunkInvalid |= nCorner >= nVertices;
-                                if (bChunkInvalid)
-                                    bInvalid.store(true, std::memory_order_relaxed);
-                            });
+    // The pass also counts each chunk's live triangles, where the edge map places its own.
+    m_anLiveChunkStart = anChunkStarts(aTriangles.size(), MeshSteps::nChunkCount(8 * aTriangles.size()),
+                                       [&](size_t nBegin, size_t nEnd)
+                                       {
+                                           bool bChunkInvalid = false;
+                                           uint32_t nLive = 0;
+                                           for (size_t t = nBegin; t < nEnd; ++t)
+                                               if (const CTriangle& o = aTriangles[t]; o.nKey != nDeletedTag)
+                                               {
+                                                   ++nLive;
+                                                   for (const uint32_t nCorner : o.anVertices)
+                                                       bChunkInvalid |= nCorner >= nVertices;
+                                               }
+                                           if (bChunkInvalid)
+                                               bInvalid.store(true, std::memory_order_relaxed);
+                                           return nLive;
+                                       });
     if (bInvalid.load())
     {
         YSetError(QStringLiteral("Found invalid vertex index in mesh. Decimation aborted."));
@@ -255,18 +261,11 @@ void CMeshIOData::CDecimator::NumberUsedVertices()
 void CMeshIOData::CDecimator::BuildEdgeMap()
 {
     std::vector<CTriangle>& aTriangles = pMesh->aTriangles;
-    // Our triangles are the live ones in mesh order: each chunk counts its live ones, then
-    // fills its part from where the chunks before it end.
+    // Our triangles are the live ones in mesh order: each chunk fills its part from where the
+    // chunks before it end, as the corner check counted them.
     const size_t nTriangles = aTriangles.size();
-    const size_t nChunks = MeshSteps::nChunkCount(8 * nTriangles);
-    const std::vector<uint32_t> anChunkStart = anChunkStarts(nTriangles, nChunks,
-                                                             [&](size_t nBegin, size_t nEnd)
-                                                             {
-                                                                 uint32_t n = 0;
-                                                                 for (size_t t = nBegin; t < nEnd; ++t)
-                                                                     n += aTriangles[t].nKey != nDeletedTag;
-                                                                 return n;
-                                                             });
+    const std::vector<uint32_t>& anChunkStart = m_anLiveChunkStart;
+    const size_t nChunks = anChunkStart.size() - 1;
     const size_t nLive = anChunkStart[nChunks];
     m_aFaces = aFreshTable<SFace>(nLive);
     m_avecNormals = aFreshTable<TY3Vector<float>>(nLive);

@@ -296,7 +296,11 @@ private:
 
     // What the map and the walks rely on beyond the edge pairing: corners that name
     // vertices, and every vertex's outgoing half-edges forming one fan.
-    bool bHasValidCorners() const;
+    // Its pass over the mesh's triangles also counts the live ones per chunk: where each
+    // chunk's start among ours, in the chunks the edge map places them by (the last entry:
+    // their count).
+    bool bHasValidCorners();
+    std::vector<uint32_t> m_anLiveChunkStart;
     void PinVerticesWithSeveralFans();
 
     // From an outgoing half-edge of a vertex to the next one around it.
