@@ -650,9 +650,9 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 void CMeshIOData::CDecimator::FillQueue()
 {
     // Each edge once, for both its halves: an edge's costs depend on its ends alone. The chunk
-    // that works out an edge's costs offers its halves' keys, writes both states' queued costs
-    // and clears both listing marks, and sorts its keys where they go into the queue in bulk:
-    // one pass. A collapse at a pinned vertex is never taken: its half-edges stay out; where
+    // that works out an edge's costs offers its halves' keys and writes both states' queued
+    // costs, each chunk clears its own half-edges' listing marks and sorts its keys where they
+    // go into the queue in bulk: one pass. A collapse at a pinned vertex is never taken: its half-edges stay out; where
     // both halves collapse alike, the lower one's entry stands for both. The queue's order
     // does not depend on the order of its keys.
     const size_t nFaces = m_aFaces.size();
@@ -668,13 +668,12 @@ void CMeshIOData::CDecimator::FillQueue()
                                     for (uint32_t j = 0; j < 3; ++j)
                                     {
                                         const uint32_t h = 4 * f + j, t = nTwin(h);
+                                        m_anListedInRound[nPlain(h)] = 0;
                                         if (h > t)
                                             continue;
                                         UpdateCostAndTwin(h);
                                         SEdgeState& oState = m_aEdgeStates[nPlain(h)];
                                         SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
-                                        m_anListedInRound[nPlain(h)] = 0;
-                                        m_anListedInRound[nPlain(t)] = 0;
                                         oState.nQueuedCost = nNotQueued;
                                         oTwinState.nQueuedCost = nNotQueued;
                                         if (m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
