@@ -509,7 +509,8 @@ public:
         // Densities are read only on the processing rectangle's rows, and its columns widened
         // to the whole 32-voxel runs of the stores: the rest of the window is never looked at.
         const TYIntegerRect<int>& rc = m_o.m_rc;
-        const int xRead0 = std::max(0, rc.vecMin.x) / 32 * 32, xRead1 = (std::max(0, rc.vecMax.x) + 31) / 32 * 32;
+        const int xRead0 = std::max(0, rc.vecMin.x) / 32 * 32;
+        const int xRead1 = (std::max(0, rc.vecMax.x) + 31) / 32 * 32;
         m_rcRead = TYIntegerRect<int>({x0 + xRead0, std::max(y0 + m_iRing0, y0 + rc.vecMin.y)},
                                       {std::min(x1, x0 + xRead1), std::min(y0 + iRing1, y0 + rc.vecMax.y)});
         m_rcStore = TYIntegerRect<int>({x0, y0 + iStore0}, {x1, y0 + iStore1});

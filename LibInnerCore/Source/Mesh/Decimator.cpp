@@ -338,20 +338,20 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     // Chunks that ran one after the other on one thread left every list ascending.
     if (nFaceChunks > 1 && !YThreadPool::bOnWorker())
         MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
-                            [&](size_t, size_t nBegin, size_t nEnd)
-                            {
-                                for (size_t v = nBegin; v < nEnd; ++v)
+                                [&](size_t, size_t nBegin, size_t nEnd)
                                 {
-                                    uint64_t* pBegin = m_anOut.data() + m_anOutStart[v];
-                                    uint64_t* pEnd = m_anOut.data() + m_anOutStart[v + 1];
-                                    if (pEnd - pBegin > 16)
-                                        std::sort(pBegin, pEnd);
-                                    else
-                                        for (uint64_t* p = pBegin + (pBegin != pEnd); p < pEnd; ++p)
-                                            for (uint64_t* q = p; q != pBegin && *q < *(q - 1); --q)
-                                                std::swap(*q, *(q - 1));
-                                }
-                            });
+                                    for (size_t v = nBegin; v < nEnd; ++v)
+                                    {
+                                        uint64_t* pBegin = m_anOut.data() + m_anOutStart[v];
+                                        uint64_t* pEnd = m_anOut.data() + m_anOutStart[v + 1];
+                                        if (pEnd - pBegin > 16)
+                                            std::sort(pBegin, pEnd);
+                                        else
+                                            for (uint64_t* p = pBegin + (pBegin != pEnd); p < pEnd; ++p)
+                                                for (uint64_t* q = p; q != pBegin && *q < *(q - 1); --q)
+                                                    std::swap(*q, *(q - 1));
+                                    }
+                                });
     // A half-edge from a to b pairs with the one half-edge from b to a when no other runs
     // between them in either direction; a lone one leaves the surface open, and more (or two
     // in the same direction, or an edge from a vertex to itself) break the vertex walks as
@@ -649,12 +649,12 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
 
 void CMeshIOData::CDecimator::FillQueue()
 {
-    // Each edge once, for both its halves: an edge's costs depend on its ends alone. The chunk
-    // that works out an edge's costs offers its halves' keys and writes both states' queued
-    // costs, each chunk clears its own half-edges' listing marks and sorts its keys where they
-    // go into the queue in bulk: one pass. A collapse at a pinned vertex is never taken: its half-edges stay out; where
-    // both halves collapse alike, the lower one's entry stands for both. The queue's order
-    // does not depend on the order of its keys.
+    // Each edge once, for both its halves: an edge's costs depend on its ends alone. In one
+    // pass, the chunk that works out an edge's costs offers its halves' keys and writes both
+    // states' queued costs; each chunk clears its own half-edges' listing marks and sorts its
+    // keys where they go into the queue in bulk. A collapse at a pinned vertex is never taken:
+    // its half-edges stay out. Where both halves collapse alike, the lower one's entry stands
+    // for both. The queue's order does not depend on the order of its keys.
     const size_t nFaces = m_aFaces.size();
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
     const bool bInOrder = nChunks == 1 || YThreadPool::bOnWorker();
@@ -683,7 +683,8 @@ void CMeshIOData::CDecimator::FillQueue()
                                         if (!oState.bTwinAlike)
                                         {
                                             anKeys.push_back(CCostQueue::nKey(oTwinState.fCost, t));
-                                            oTwinState.nQueuedCost = std::bit_cast<uint32_t>(oTwinState.fCost);
+                                            oTwinState.nQueuedCost =
+                                                std::bit_cast<uint32_t>(oTwinState.fCost);
                                         }
                                     }
                                 if (!bInOrder)

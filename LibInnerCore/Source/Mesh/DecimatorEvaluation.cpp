@@ -550,8 +550,8 @@ void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h)
     UpdateCostAndTwin(h, t, nVertex(h), nVertex(t));
 }
 
-__attribute__((optimize("no-tree-slp-vectorize"))) void CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t,
-                                                                                                   uint32_t P, uint32_t S)
+__attribute__((optimize("no-tree-slp-vectorize"))) void
+CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t, uint32_t P, uint32_t S)
 {
     SEdgeState& oState = m_aEdgeStates[nPlain(h)];
     SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];

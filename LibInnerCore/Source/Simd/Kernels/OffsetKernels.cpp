@@ -280,7 +280,8 @@ void StoreSelect(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32
     }
 }
 
-template <bool bDilate> void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
+template <bool bDilate>
+void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount)
 {
     using VI = TV<int32_t, nStoreLanes * 4>;
     using VH = TV<uint16_t, nStoreLanes * 2>;
