@@ -1,5 +1,6 @@
 #include "Platform/HeapReuse.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <malloc.h>
@@ -42,8 +43,35 @@ void PopulatePages(void* p, size_t nBytes)
     const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nPage - 1) & ~(nPage - 1);
     const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nPage - 1);
 #ifdef MADV_POPULATE_WRITE
-    if (nEnd > nBegin)
-        madvise(reinterpret_cast<void*>(nBegin), nEnd - nBegin, MADV_POPULATE_WRITE);
+    // Only the runs of pages not yet mapped: a block the heap hands out again is mostly
+    // mapped already, and the system would walk every one of its pages in vain (a quarter
+    // of a millisecond per one-thread import of a hundred thousand triangles). Looked at a
+    // window at a time, its answer a byte per page on the stack.
+    constexpr uintptr_t nWindowPages = 4096;
+    unsigned char abMapped[nWindowPages];
+    for (uintptr_t nAt = nBegin; nAt < nEnd; nAt += nWindowPages * nPage)
+    {
+        const uintptr_t nTo = std::min(nEnd, nAt + nWindowPages * nPage);
+        const size_t nPages = (nTo - nAt) / nPage;
+        if (mincore(reinterpret_cast<void*>(nAt), nTo - nAt, abMapped) != 0)
+        {
+            madvise(reinterpret_cast<void*>(nAt), nTo - nAt, MADV_POPULATE_WRITE);
+            continue;
+        }
+        for (size_t i = 0; i < nPages;)
+        {
+            if (abMapped[i] & 1)
+            {
+                ++i;
+                continue;
+            }
+            size_t j = i + 1;
+            while (j < nPages && !(abMapped[j] & 1))
+                ++j;
+            madvise(reinterpret_cast<void*>(nAt + i * nPage), (j - i) * nPage, MADV_POPULATE_WRITE);
+            i = j;
+        }
+    }
 #else
     (void)nBegin;
     (void)nEnd;

@@ -29,8 +29,9 @@ namespace Kv::Platform
 void AdviseLargePages(void* p, size_t nBytes);
 
 // Maps the whole pages of [p, p + nBytes) writable at once, their contents zero, so that the
-// first writes find them present. Threads that populate parts of one large fresh buffer
-// share the cost of clearing its pages. Only advice: where the system cannot, nothing changes.
+// first writes find them present; pages mapped already stay as they are, unvisited. Threads
+// that populate parts of one large fresh buffer share the cost of clearing its pages. Only
+// advice: where the system cannot, nothing changes.
 void PopulatePages(void* p, size_t nBytes);
 
 // The same over the spare capacity of a vector that is about to grow to its capacity.

@@ -1,3 +1,4 @@
+#include "Platform/HeapReuse.h"
 #include "Platform/MemoryProbe.h"
 #include "Platform/OSInfo.h"
 #include "Platform/Process.h"
@@ -96,4 +97,46 @@ TEST(Platform, OSNameAndVersion)
     EXPECT_EQ(strVersionTriple("6.1.0-27-amd64"), "6.1.0");
     EXPECT_EQ(strVersionTriple("5.15"), "5.15.0");
     EXPECT_EQ(strVersionTriple("unknown"), "0.0.0");
+}
+
+// Population maps every whole page of the range, those not yet mapped zeroed, and leaves
+// those mapped already with what they hold, in runs of either kind and across more than one
+// window of its look at the mapping.
+TEST(Platform, PopulatePagesMapsEveryWholePageAndKeepsWhatMappedOnesHold)
+{
+    constexpr size_t nPage = 4096, nPages = 4096 + 96;
+    void* const pMapping =
+        mmap(nullptr, nPages * nPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pMapping, MAP_FAILED);
+    unsigned char* const pb = static_cast<unsigned char*>(pMapping);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(pb + (nPages - 1) * nPage, nPage, MADV_POPULATE_WRITE) != 0)
+    {
+        munmap(pMapping, nPages * nPage);
+        GTEST_SKIP() << "the system cannot populate pages";
+    }
+#else
+    munmap(pMapping, nPages * nPage);
+    GTEST_SKIP() << "the system cannot populate pages";
+#endif
+    // Written before: every fifth page from the second on, and a run across the window border.
+    std::vector<bool> abWritten(nPages, false);
+    for (size_t i = 1; i < nPages - 1; ++i)
+        abWritten[i] = i % 5 == 1 || (i >= 4090 && i < 4100);
+    for (size_t i = 0; i < nPages; ++i)
+        if (abWritten[i])
+            std::memset(pb + i * nPage, int(i % 251) + 1, nPage);
+    // From within page 0 to the end: page 0 is not whole.
+    PopulatePages(pb + 100, nPages * nPage - 100);
+    std::vector<unsigned char> abMapped(nPages);
+    ASSERT_EQ(mincore(pMapping, nPages * nPage, abMapped.data()), 0);
+    size_t nWrong = 0;
+    for (size_t i = 1; i < nPages; ++i)
+    {
+        const unsigned char nExpected = abWritten[i] ? (unsigned char)(i % 251 + 1) : 0;
+        nWrong +=
+            (abMapped[i] & 1) == 0 || pb[i * nPage] != nExpected || pb[i * nPage + nPage - 1] != nExpected;
+    }
+    EXPECT_EQ(nWrong, 0u);
+    munmap(pMapping, nPages * nPage);
 }
