@@ -73,6 +73,8 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     const int zLow = std::max(oWindow.vecMin.z, oBox.vecMin.z - m);
     const int zHigh = std::min(oWindow.vecMax.z, oBox.vecMax.z + m);
 
+    // Both sweeps read the input over the same layers.
+    SurveyInput(*poField, zLow, zHigh);
     // Upward: replace the input where the propagation reached.
     if (!bSweep(*poField, *poResult, zLow, zHigh, true, poProgress, 0.0f))
         return nullptr;

@@ -53,10 +53,11 @@ public:
 
     // One sweep over the layers [zFirst, zEnd), upward (replacing the input's values where
     // the propagation reached; oResult must hold the input's values there) or downward
-    // (merging into the upward result), written into oResult. The window's rows are cut into y strips run as pool tasks, each with its own
-    // ring of slices over the rows it stores plus the rows whose values can reach them. The
-    // caller's thread reports progress from fProgress on by half; false on abort and when
-    // memory runs out ("Offset: Out of memory" then).
+    // (merging into the upward result), written into oResult; oInput surveyed (SurveyInput)
+    // since it last changed. The window's rows are cut into y strips run as pool tasks, each
+    // with its own ring of slices over the rows it stores plus the rows whose values can reach
+    // them. The caller's thread reports progress from fProgress on by half; false on abort and
+    // when memory runs out ("Offset: Out of memory" then).
     bool bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
                 IYActionProgress* poProgress, float fProgress);
 
@@ -68,8 +69,9 @@ public:
 
 protected:
     virtual int iGetDistanceForSlice(int z) const;
-    // Fills m_abPartialGrains for oInput.
-    void FindPartialGrains(const CDensityField& oInput);
+    // Fills m_abPartialGrains and its runs for oInput, and m_anBandWork for its layers [zFirst,
+    // zEnd), in one walk over its grains: both sweeps of an offset read the same input.
+    void SurveyInput(const CDensityField& oInput, int zFirst, int zEnd);
     // Sets m_iLiveLimit, m_iSeedLimit and m_iReach for a sweep over the layers [zFirst, zEnd).
     void SetLiveLimitAndReach(int zFirst, int zEnd);
 
@@ -94,6 +96,9 @@ protected:
     // grain may.
     std::vector<std::pair<int, int>> m_aPartialGrainRuns;
     std::vector<size_t> m_anPartialRunStart;
+    // The work of each band of 16 rows of the surveyed input's window, which the sweeps' strips
+    // share out: its rows' scans and its grains with a block.
+    std::vector<int64_t> m_anBandWork;
     // The processing rectangle relative to the window's XY origin.
     TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
     bool m_bReplaceStore = true;

@@ -392,29 +392,6 @@ struct SSlicePass
 // seeding, passes and stores.
 constexpr int64_t nGrainWork = 4096 * 8;
 
-// The work of each band of 16 rows of the window over the layers [zFirst, zEnd): its rows'
-// scans over the window's width, and its grains with a block.
-std::vector<int64_t> anBandWork(const CDensityField& oInput, int zFirst, int zEnd)
-{
-    const TYIntegerBox<int> w = oInput.oDataWindow();
-    const size_t nBands = size_t(w.vecMax.y - w.vecMin.y + nStripRowUnit - 1) / nStripRowUnit;
-    std::vector<std::atomic<int64_t>> anGrains(nBands);
-    GridWalk::bForEachGrain(
-        oInput, GridWalk::ERun::ePool,
-        [&](const GridWalk::SGrain& o, const CDensityField::CGrain&)
-        {
-            if (o.vecOrigin.z + 16 > zFirst && o.vecOrigin.z < zEnd)
-                anGrains[size_t(o.vecOrigin.y - w.vecMin.y) / nStripRowUnit].fetch_add(
-                    1, std::memory_order_relaxed);
-        },
-        [](const CDensityField::CGrain& o) { return o.bHasData(); });
-    const int64_t nRowWork = int64_t(w.vecMax.x - w.vecMin.x) * (zEnd - zFirst) * nStripRowUnit;
-    std::vector<int64_t> an(nBands);
-    for (size_t b = 0; b < nBands; ++b)
-        an[b] = nRowWork + anGrains[b].load(std::memory_order_relaxed) * nGrainWork;
-    return an;
-}
-
 // The work of the rows [y0, y1) of the bands, within the rows [a, b).
 int64_t nRowsWork(const std::vector<int64_t>& anWork, int y0, int y1, int a, int b)
 {
@@ -424,27 +401,25 @@ int64_t nRowsWork(const std::vector<int64_t>& anWork, int y0, int y1, int a, int
     return n;
 }
 
-// The strips of a sweep over nRows rows: their cuts (strip j stores rows [aiCuts[j],
-// aiCuts[j + 1])) and the order to take them in. Cut where the work of the rows they store
-// is even, heaviest first; each strip stores whole bands, at least as many rows as it reads
-// beyond them (nOver on each side), and costs the work of the rows it reads. rc bounds the
-// rows with content.
+// The strips of a sweep over nRows rows with the work anWork of each band of them: their cuts
+// (strip j stores rows [aiCuts[j], aiCuts[j + 1])) and the order to take them in. Cut where the
+// work of the rows they store is even, heaviest first; each strip stores whole bands, at least
+// as many rows as it reads beyond them (nOver on each side), and costs the work of the rows it
+// reads. rc bounds the rows with content.
 struct SStripPlan
 {
     std::vector<int> aiCuts, aiOrder;
 };
 
-SStripPlan oStripPlan(const CDensityField& oInput, int zFirst, int zEnd, int nRows,
-                      const TYIntegerRect<int>& rc, int nOver, int nWorkers)
+SStripPlan oStripPlan(const std::vector<int64_t>& anWork, int nRows, const TYIntegerRect<int>& rc, int nOver,
+                      int nWorkers)
 {
     SStripPlan o;
     const int a = std::max(rc.vecMin.y, 0), b = std::min(rc.vecMax.y, nRows);
     const int hMin = (2 * nOver + nStripRowUnit - 1) / nStripRowUnit * nStripRowUnit;
     o.aiCuts = {0};
-    std::vector<int64_t> anWork;
     if (nWorkers > 1 && b > a)
     {
-        anWork = anBandWork(oInput, zFirst, zEnd);
         const int64_t nTarget = std::max<int64_t>(1, nRowsWork(anWork, a, b, a, b) / (2 * nWorkers));
         int64_t nSum = 0;
         for (int y = a / nStripRowUnit * nStripRowUnit; y + nStripRowUnit < b; y += nStripRowUnit)
@@ -778,12 +753,15 @@ private:
     int m_iSliceDistance = 0;
 };
 
-void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
+void COffsetSweep::SurveyInput(const CDensityField& oInput, int zFirst, int zEnd)
 {
     m_anGrains[0] = int(oInput.nBricksX()) * 16;
     m_anGrains[1] = int(oInput.nBricksY()) * 16;
     m_anGrains[2] = int(oInput.nBricksZ()) * 16;
     m_abPartialGrains.assign(size_t(m_anGrains[0]) * size_t(m_anGrains[1]) * size_t(m_anGrains[2]), 1);
+    const TYIntegerBox<int> w = oInput.oDataWindow();
+    const size_t nBands = size_t(std::max(0, w.vecMax.y - w.vecMin.y + nStripRowUnit - 1)) / nStripRowUnit;
+    std::vector<std::atomic<int64_t>> anBlocks(nBands);
     GridWalk::bForEachGrain(oInput, GridWalk::ERun::ePool,
                             [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
                             {
@@ -793,7 +771,15 @@ void COffsetSweep::FindPartialGrains(const CDensityField& oInput)
                                 const TDensity t = oGrain.tConstant();
                                 m_abPartialGrains[(z * size_t(m_anGrains[1]) + y) * size_t(m_anGrains[0]) + x] =
                                     oGrain.bHasData() || (t != 0 && t != 65535);
+                                if (oGrain.bHasData() && o.vecOrigin.z + 16 > zFirst && o.vecOrigin.z < zEnd)
+                                    anBlocks[size_t(o.vecOrigin.y - w.vecMin.y) / nStripRowUnit].fetch_add(
+                                        1, std::memory_order_relaxed);
                             });
+    // The work of a band: its rows' scans over the window's width, and its grains with a block.
+    const int64_t nRowWork = int64_t(w.vecMax.x - w.vecMin.x) * std::max(0, zEnd - zFirst) * nStripRowUnit;
+    m_anBandWork.resize(nBands);
+    for (size_t b = 0; b < nBands; ++b)
+        m_anBandWork[b] = nRowWork + anBlocks[b].load(std::memory_order_relaxed) * nGrainWork;
     const int nX = m_anGrains[0];
     const size_t nRows = size_t(m_anGrains[1]) * size_t(m_anGrains[2]);
     m_aPartialGrainRuns.clear();
@@ -849,10 +835,9 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     if (zEnd <= zFirst || nRows <= 0)
         return true;
 
-    FindPartialGrains(oInput);
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
-    const SStripPlan oPlan = oStripPlan(oInput, zFirst, zEnd, nRows, m_rc, m_iReach + 2, nWorkers);
+    const SStripPlan oPlan = oStripPlan(m_anBandWork, nRows, m_rc, m_iReach + 2, nWorkers);
     const std::vector<int>& aiCuts = oPlan.aiCuts;
     const std::vector<int>& aiOrder = oPlan.aiOrder;
     const int nStrips = int(aiCuts.size()) - 1;
