@@ -78,8 +78,6 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     // Upward: replace the input where the propagation reached.
     if (!bSweep(*poField, *poResult, zLow, zHigh, true, poProgress, 0.0f))
         return nullptr;
-    if (!bKeepRaw)
-        poResult->Simplify(poProgress, false);
 
     // Downward: merge into the upward result.
     const TYIntegerBox<int> oResultWindow = poResult->oDataWindow();
