@@ -308,13 +308,11 @@ private:
     const TY3Vector<float>& vecPosition(uint32_t nVertex) const { return m_avecPositions[nVertex]; }
     float fDistanceSqToTriangle(const TY3Vector<float>& vecPoint, const TY3Vector<float>& a,
                                 const TY3Vector<float>& b, const TY3Vector<float>& c) const;
-    // The spheres around the new triangles (o.aSpheres), widened by the bound.
-    void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget, SScratch& o) const;
-    // A sphere around triangle (a, b, c) whose reach the bound and the rounding widen: a point
-    // beyond it (bBeyondSphere) is not within the bound of the triangle, neither by its
+    // The spheres around the new triangles (o.aSpheres), one per triangle (target, B, C): the
+    // centroid, reaching to the farthest corner, widened by the bound and the rounding. A point
+    // beyond one (bBeyondSphere) is not within the bound of its triangle, neither by its
     // corners nor by a computed closest point.
-    SSphere oBoundSphere(const TY3Vector<float>& a, const TY3Vector<float>& b,
-                         const TY3Vector<float>& c) const;
+    void GatherNewTriangleSpheres(const TY3Vector<float>& vecTarget, SScratch& o) const;
     static bool bBeyondSphere(const TY3Vector<float>& vecPoint, const SSphere& oSphere)
     {
         const float fSlack =

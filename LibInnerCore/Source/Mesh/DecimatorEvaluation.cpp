@@ -35,24 +35,55 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
     // and the squared distance from it is rounded too: the reach of a sphere is widened by a
     // part in 1e5 of the magnitudes involved, far more than either rounding, so that a point
     // found beyond it would never have been found within the bound.
-    oScratch.aSpheres.clear();
-    for (const SNewTriangle& o : oScratch.aNew)
-        oScratch.aSpheres.push_back(oBoundSphere(vecTarget, vecPosition(o.nB), vecPosition(o.nC)));
+    // Four triangles at a time, each lane one triangle's operations in the order of the scalar
+    // sums and std::max: "take the later where the running one is less" is the instruction's
+    // "take the first where it is greater" with the later one first, NaN included.
+    const std::vector<SNewTriangle>& aNew = oScratch.aNew;
+    const size_t n = aNew.size();
+    std::vector<SSphere>& aSpheres = oScratch.aSpheres;
+    static_assert(sizeof(SSphere) == 4 * sizeof(float));
+    aSpheres.resize(n);
+    const __m128 ax = _mm_set1_ps(vecTarget.x), ay = _mm_set1_ps(vecTarget.y), az = _mm_set1_ps(vecTarget.z);
+    const __m128 vecThird = _mm_set1_ps(1.0f / 3.0f), vecBound = _mm_set1_ps(m_fMaxError);
+    const __m128 vecRounding = _mm_set1_ps(1e-5f), vecSign = _mm_set1_ps(-0.0f);
+    const auto DistanceSq = [](__m128 x, __m128 y, __m128 z, __m128 x2, __m128 y2, __m128 z2)
+    {
+        const __m128 dx = _mm_sub_ps(x, x2), dy = _mm_sub_ps(y, y2), dz = _mm_sub_ps(z, z2);
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    };
+    for (size_t k = 0; k < n; k += 4)
+    {
+        float af[6][4];
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const SNewTriangle& oNew = aNew[std::min(k + l, n - 1)];
+            const TY3Vector<float>& vecB = vecPosition(oNew.nB);
+            const TY3Vector<float>& vecC = vecPosition(oNew.nC);
+            af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
+            af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
+        }
+        const __m128 bx = _mm_loadu_ps(af[0]), by = _mm_loadu_ps(af[1]), bz = _mm_loadu_ps(af[2]);
+        const __m128 cx = _mm_loadu_ps(af[3]), cy = _mm_loadu_ps(af[4]), cz = _mm_loadu_ps(af[5]);
+        __m128 mx = _mm_mul_ps(_mm_add_ps(_mm_add_ps(ax, bx), cx), vecThird);
+        __m128 my = _mm_mul_ps(_mm_add_ps(_mm_add_ps(ay, by), cy), vecThird);
+        __m128 mz = _mm_mul_ps(_mm_add_ps(_mm_add_ps(az, bz), cz), vecThird);
+        __m128 vecFarSq = DistanceSq(mx, my, mz, ax, ay, az);
+        vecFarSq = _mm_max_ps(DistanceSq(mx, my, mz, bx, by, bz), vecFarSq);
+        vecFarSq = _mm_max_ps(DistanceSq(mx, my, mz, cx, cy, cz), vecFarSq);
+        const __m128 vecRadius = _mm_sqrt_ps(vecFarSq);
+        __m128 vecMagnitude = _mm_andnot_ps(vecSign, mx);
+        vecMagnitude = _mm_max_ps(_mm_andnot_ps(vecSign, my), vecMagnitude);
+        vecMagnitude = _mm_max_ps(_mm_andnot_ps(vecSign, mz), vecMagnitude);
+        __m128 vecReach =
+            _mm_add_ps(_mm_add_ps(vecRadius, vecBound),
+                       _mm_mul_ps(vecRounding, _mm_add_ps(_mm_add_ps(vecMagnitude, vecRadius), vecBound)));
+        // Lane l's center and reach to sphere k + l.
+        _MM_TRANSPOSE4_PS(mx, my, mz, vecReach);
+        const __m128 avecRows[4] = {mx, my, mz, vecReach};
+        for (size_t l = 0; l < 4 && k + l < n; ++l)
+            _mm_storeu_ps(&aSpheres[k + l].vecCenter.x, avecRows[l]);
+    }
 }
-
-CMeshIOData::CDecimator::SSphere CMeshIOData::CDecimator::oBoundSphere(const TY3Vector<float>& a,
-                                                                      const TY3Vector<float>& b,
-                                                                      const TY3Vector<float>& c) const
-{
-    const float fBound = m_fMaxError;
-    const TY3Vector<float> vecCenter = (a + b + c) * (1.0f / 3.0f);
-    const float fRadius = std::sqrt(std::max({MeshSteps::fDistanceSquared(vecCenter, a),
-                                              MeshSteps::fDistanceSquared(vecCenter, b),
-                                              MeshSteps::fDistanceSquared(vecCenter, c)}));
-    const float fMagnitude = std::max({std::fabs(vecCenter.x), std::fabs(vecCenter.y), std::fabs(vecCenter.z)});
-    return {vecCenter, fRadius + fBound + 1e-5f * (fMagnitude + fRadius + fBound)};
-}
-
 
 // Inline: called for every remembered point of every collapse tried.
 inline uint32_t CMeshIOData::CDecimator::nFirstNearCorner(const TY3Vector<float>& vecPoint,
