@@ -751,15 +751,18 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
     constexpr float afOffsets[3] = {0.0f, 0.5f, 0.25f};
     const float fOffset = afOffsets[nGrid];
     const size_t nVertices = m_avecPositions.size();
-    const auto nRegionOf = [&](uint32_t v)
+    // The grid in locals: the tables' byte stores could otherwise change them, for all the
+    // compiler knows, and every vertex would read them again.
+    const TY3Vector<float>* const pvecPositions = m_avecPositions.data();
+    const TY3Vector<float> vecLow = m_vecLow;
+    const float fCellsPerUnit = m_fCellsPerUnit;
+    const auto nRegionOf = [=](uint32_t v)
     {
-        int an[3];
-        for (int k = 0; k < 3; ++k)
-        {
-            const float fCell = (m_avecPositions[v][k] - m_vecLow[k]) * m_fCellsPerUnit + fOffset;
-            an[k] = std::clamp(int(fCell), 0, nRegionsPerAxis - 1);
-        }
-        return uint8_t(an[0] + nRegionsPerAxis * (an[1] + nRegionsPerAxis * an[2]));
+        const auto nCell = [&](float fPosition, float fLow)
+        { return std::clamp(int((fPosition - fLow) * fCellsPerUnit + fOffset), 0, nRegionsPerAxis - 1); };
+        const TY3Vector<float>& vec = pvecPositions[v];
+        return uint8_t(nCell(vec.x, vecLow.x) +
+                       nRegionsPerAxis * (nCell(vec.y, vecLow.y) + nRegionsPerAxis * nCell(vec.z, vecLow.z)));
     };
     for (SScratch& o : m_aoRegionScratch)
         LogMoved(o);
