@@ -425,9 +425,11 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
     // per edge, so such vertices stay.
     const size_t nVertices = m_avecPositions.size();
     m_abPinned = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    std::atomic<bool> bAnyPinned{false};
     MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
                             [&](size_t, size_t nBegin, size_t nEnd)
                             {
+                                bool bChunkPinned = false;
                                 for (size_t v = nBegin; v < nEnd; ++v)
                                 {
                                     const uint32_t nOutgoing = m_anOutStart[v + 1] - m_anOutStart[v];
@@ -441,8 +443,12 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
                                                     return true;
                                                 });
                                     m_abPinned[v] = nFan != nOutgoing;
+                                    bChunkPinned |= nFan != nOutgoing;
                                 }
+                                if (bChunkPinned)
+                                    bAnyPinned.store(true, std::memory_order_relaxed);
                             });
+    m_bAnyPinned = bAnyPinned.load();
 }
 
 void CMeshIOData::CDecimator::InitQuadrics()
@@ -588,9 +594,11 @@ inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     if (nWas == nCostBits)
         return false;
     // Where both halves collapse to the same target, the lower one's entry stands for both:
-    // the twin's collapse leaves the same triangles and passes the same tests.
-    const uint32_t t = nTwin(h);
-    if ((o.bTwinAlike && h > t) || m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
+    // the twin's collapse leaves the same triangles and passes the same tests. The twin's
+    // record is read only where that or a pin asks for it: on most meshes none is pinned.
+    if (o.bTwinAlike && h > nTwin(h))
+        return false;
+    if (m_bAnyPinned && (m_abPinned[nVertex(h)] || m_abPinned[nVertex(nTwin(h))]))
         return false;
     for (;;)
     {

@@ -452,8 +452,10 @@ private:
     // Whether the normals of the collapses may be worked out from our positions (no corner
     // names a merged-away vertex, whose representative's position the mesh would take).
     bool m_bOwnNormals = true;
-    // Vertices where a collapse would break the surface (several fans meet there).
+    // Vertices where a collapse would break the surface (several fans meet there), and
+    // whether there is any.
     std::vector<uint8_t> m_abPinned;
+    bool m_bAnyPinned = false;
 };
 
 } // namespace Kv
