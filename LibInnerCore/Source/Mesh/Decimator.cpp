@@ -598,7 +598,7 @@ inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     // record is read only where that or a pin asks for it: on most meshes none is pinned.
     if (o.bTwinAlike && h > nTwin(h))
         return false;
-    if (m_bAnyPinned && (m_abPinned[nVertex(h)] || m_abPinned[nVertex(nTwin(h))]))
+    if (bAtPinnedVertex(h))
         return false;
     for (;;)
     {
@@ -684,7 +684,7 @@ void CMeshIOData::CDecimator::FillQueue()
                                         SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
                                         oState.nQueuedCost = nNotQueued;
                                         oTwinState.nQueuedCost = nNotQueued;
-                                        if (m_abPinned[nVertex(h)] || m_abPinned[nVertex(t)])
+                                        if (bAtPinnedVertex(h))
                                             continue;
                                         anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
                                         oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);

@@ -456,6 +456,12 @@ private:
     // whether there is any.
     std::vector<uint8_t> m_abPinned;
     bool m_bAnyPinned = false;
+    // Whether half-edge h starts or ends at a pinned vertex: its collapse is never taken. Reads
+    // no record where no vertex is pinned.
+    bool bAtPinnedVertex(uint32_t h) const
+    {
+        return m_bAnyPinned && (m_abPinned[nVertex(h)] || m_abPinned[nVertex(nTwin(h))]);
+    }
 };
 
 } // namespace Kv
