@@ -975,36 +975,41 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     {
         const auto itPart = std::upper_bound(aoParts.begin(), aoParts.end(), nBegin,
                                              [](size_t i, const CCostQueue::SPart& o) { return i < o.nAt; });
-        for (size_t i = nBegin, p = size_t(itPart - aoParts.begin()) - 1; i < nEnd; ++i)
+        // Part by part: the chunk's share of each in a loop of its own.
+        for (size_t i = nBegin, p = size_t(itPart - aoParts.begin()) - 1; i < nEnd; ++p)
         {
-            while (i >= aoParts[p].nAt + aoParts[p].nKeys)
-                ++p;
             const CCostQueue::SPart& o = aoParts[p];
+            const size_t nPartEnd = std::min(nEnd, o.nAt + o.nKeys);
             if (!abUnsettled[p])
             {
-                // Settled already: only its current entries to place.
-                if (i < o.nAt + o.nKept)
-                    anRound[anRoundAt[p] + (i - o.nAt)] = CCostQueue::nEdgeOf(anBatch[i]);
+                // Settled already: only its current entries to place, the stale ones passed over.
+                uint32_t* const pnTo = anRound.data() + anRoundAt[p];
+                for (const size_t nKeptEnd = std::min(nPartEnd, o.nAt + o.nKept); i < nKeptEnd; ++i)
+                    pnTo[i - o.nAt] = CCostQueue::nEdgeOf(anBatch[i]);
+                i = nPartEnd;
                 continue;
             }
-            if (i + 8 < nEnd)
-                Prefetch(anBatch[i + 8]);
             const bool bLast = p + 1 == nParts;
-            const size_t k = i - o.nAt;
-            const uint64_t nKey = anBatch[i];
-            const uint32_t h = CCostQueue::nEdgeOf(nKey);
-            bool bTaken = true;
-            if (k < o.nKept)
+            for (; i < nPartEnd; ++i)
             {
-                if (!bLast || k < nLastInRound)
-                    anRound[anRoundAt[p] + k] = h;
-                else
-                    bTaken = false;
+                if (i + 8 < nEnd)
+                    Prefetch(anBatch[i + 8]);
+                const size_t k = i - o.nAt;
+                const uint64_t nKey = anBatch[i];
+                const uint32_t h = CCostQueue::nEdgeOf(nKey);
+                bool bTaken = true;
+                if (k < o.nKept)
+                {
+                    if (!bLast || k < nLastInRound)
+                        anRound[anRoundAt[p] + k] = h;
+                    else
+                        bTaken = false;
+                }
+                else if (bLast)
+                    bTaken = nKey < nRoundEnd;
+                if (bTaken)
+                    Settle(nKey);
             }
-            else if (bLast)
-                bTaken = nKey < nRoundEnd;
-            if (bTaken)
-                Settle(nKey);
         }
     };
     MeshSteps::ForEachChunk(nBatch, MeshSteps::nChunkCount(16 * nBatch), GatherChunk);
