@@ -241,9 +241,11 @@ public:
     {
         void operator()(uint64_t) const {}
     };
-    template <class FKeep, class FPrefetch = SNoPrefetch>
-    void TakeLowest(size_t nAtLeast, std::vector<uint64_t>& an, std::vector<SPart>& aoParts,
-                    const FKeep& fnKeep, const FPrefetch& fnPrefetch = {})
+    // The list may be any vector of keys: one whose resize leaves new keys unwritten spares
+    // the clearing of room that the take fills at once.
+    template <class FKeep, class FPrefetch = SNoPrefetch, class TKeys = std::vector<uint64_t>>
+    void TakeLowest(size_t nAtLeast, TKeys& an, std::vector<SPart>& aoParts, const FKeep& fnKeep,
+                    const FPrefetch& fnPrefetch = {})
     {
         if (nAtLeast == 0 || nHeapSize() == 0)
             return;

@@ -906,7 +906,7 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     // current entries in key order: the same entries in the same order as pops one by one,
     // without a walk down the heap for each. Taken entries below the round's last one no
     // longer wait in the queue, current or not; those above it go back.
-    std::vector<uint64_t>& anBatch = m_anTakenKeys;
+    std::vector<uint64_t, CUnwrittenAllocator<uint64_t>>& anBatch = m_anTakenKeys;
     std::vector<CCostQueue::SPart>& aoParts = m_aoTakenParts;
     anBatch.clear();
     aoParts.clear();

@@ -264,7 +264,7 @@ private:
     void TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound);
     // Its keys taken off the queue, the parts they came in, where each part's entries start
     // in the round, and which parts' entries are still to be told that they left the queue.
-    std::vector<uint64_t> m_anTakenKeys;
+    std::vector<uint64_t, CUnwrittenAllocator<uint64_t>> m_anTakenKeys;
     std::vector<CCostQueue::SPart> m_aoTakenParts;
     std::vector<size_t> m_anPartRoundAt;
     std::vector<uint8_t> m_abPartUnsettled;
