@@ -19,6 +19,35 @@ namespace Kv
 
 using namespace Decimation;
 
+namespace
+{
+
+// The far corners B and C of four new triangles, a coordinate a vector and a triangle a lane.
+struct SFarCornerLanes
+{
+    __m128 bx, by, bz, cx, cy, cz;
+};
+
+// Those of the triangles k to k + 3 of aNew; lanes beyond the last triangle repeat it.
+template <class TNewTriangle, class TPositions>
+inline SFarCornerLanes oFarCornerLanes(const std::vector<TNewTriangle>& aNew, size_t k,
+                                       const TPositions& avecPositions)
+{
+    float af[6][4];
+    for (size_t l = 0; l < 4; ++l)
+    {
+        const TNewTriangle& oNew = aNew[std::min(k + l, aNew.size() - 1)];
+        const TY3Vector<float>& vecB = avecPositions[oNew.nB];
+        const TY3Vector<float>& vecC = avecPositions[oNew.nC];
+        af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
+        af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
+    }
+    return {_mm_loadu_ps(af[0]), _mm_loadu_ps(af[1]), _mm_loadu_ps(af[2]),
+            _mm_loadu_ps(af[3]), _mm_loadu_ps(af[4]), _mm_loadu_ps(af[5])};
+}
+
+} // namespace
+
 float CMeshIOData::CDecimator::fDistanceSqToTriangle(const TY3Vector<float>& vecPoint,
                                                      const TY3Vector<float>& a, const TY3Vector<float>& b,
                                                      const TY3Vector<float>& c) const
@@ -53,17 +82,7 @@ void CMeshIOData::CDecimator::GatherNewTriangleSpheres(const TY3Vector<float>& v
     };
     for (size_t k = 0; k < n; k += 4)
     {
-        float af[6][4];
-        for (size_t l = 0; l < 4; ++l)
-        {
-            const SNewTriangle& oNew = aNew[std::min(k + l, n - 1)];
-            const TY3Vector<float>& vecB = vecPosition(oNew.nB);
-            const TY3Vector<float>& vecC = vecPosition(oNew.nC);
-            af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
-            af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
-        }
-        const __m128 bx = _mm_loadu_ps(af[0]), by = _mm_loadu_ps(af[1]), bz = _mm_loadu_ps(af[2]);
-        const __m128 cx = _mm_loadu_ps(af[3]), cy = _mm_loadu_ps(af[4]), cz = _mm_loadu_ps(af[5]);
+        const auto [bx, by, bz, cx, cy, cz] = oFarCornerLanes(aNew, k, m_avecPositions);
         __m128 mx = _mm_mul_ps(_mm_add_ps(_mm_add_ps(ax, bx), cx), vecThird);
         __m128 my = _mm_mul_ps(_mm_add_ps(_mm_add_ps(ay, by), cy), vecThird);
         __m128 mz = _mm_mul_ps(_mm_add_ps(_mm_add_ps(az, bz), cz), vecThird);
@@ -298,23 +317,18 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
         afCorners.resize(12 * size_t(oScratch.nCornerBlocks));
     for (size_t k = 0; k < n; k += 4)
     {
-        float af[9][4];
-        for (size_t l = 0; l < 4; ++l)
-        {
-            const SNewTriangle& oNew = aNew[std::min(k + l, n - 1)];
-            const TY3Vector<float>& vecB = vecPosition(oNew.nB);
-            const TY3Vector<float>& vecC = vecPosition(oNew.nC);
-            const TY3Vector<float>& vecOld = m_avecNormals[oNew.nTriangle];
-            af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
-            af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
-            af[6][l] = vecOld.x, af[7][l] = vecOld.y, af[8][l] = vecOld.z;
-        }
-        const __m128 bx = _mm_loadu_ps(af[0]), by = _mm_loadu_ps(af[1]), bz = _mm_loadu_ps(af[2]);
+        const auto [bx, by, bz, cx, cy, cz] = oFarCornerLanes(aNew, k, m_avecPositions);
         _mm_storeu_ps(afCorners.data() + 3 * k, bx);
         _mm_storeu_ps(afCorners.data() + 3 * k + 4, by);
         _mm_storeu_ps(afCorners.data() + 3 * k + 8, bz);
-        const __m128 cx = _mm_loadu_ps(af[3]), cy = _mm_loadu_ps(af[4]), cz = _mm_loadu_ps(af[5]);
-        const __m128 ox = _mm_loadu_ps(af[6]), oy = _mm_loadu_ps(af[7]), oz = _mm_loadu_ps(af[8]);
+        // The old normals of the triangles the new ones replace.
+        float afOld[3][4];
+        for (size_t l = 0; l < 4; ++l)
+        {
+            const TY3Vector<float>& vecOld = m_avecNormals[aNew[std::min(k + l, n - 1)].nTriangle];
+            afOld[0][l] = vecOld.x, afOld[1][l] = vecOld.y, afOld[2][l] = vecOld.z;
+        }
+        const __m128 ox = _mm_loadu_ps(afOld[0]), oy = _mm_loadu_ps(afOld[1]), oz = _mm_loadu_ps(afOld[2]);
         // u = B - target, v = C - B, w = target - C.
         const __m128 ux = _mm_sub_ps(bx, vecTx), uy = _mm_sub_ps(by, vecTy), uz = _mm_sub_ps(bz, vecTz);
         const __m128 vx = _mm_sub_ps(cx, bx), vy = _mm_sub_ps(cy, by), vz = _mm_sub_ps(cz, bz);
@@ -383,7 +397,7 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
             for (size_t l = 0; l < 4 && k + l < n; ++l)
                 aNew[k + l].vecNormal = nUnsettled >> l & 1
                                             ? TY3Vector<float>(afUnit[0][l], afUnit[1][l], afUnit[2][l])
-                                            : TY3Vector<float>(af[6][l], af[7][l], af[8][l]);
+                                            : TY3Vector<float>(afOld[0][l], afOld[1][l], afOld[2][l]);
     }
     float afMin[4];
     _mm_storeu_ps(afMin, vecMinQuality);
