@@ -78,4 +78,28 @@ void PopulatePages(void* p, size_t nBytes)
 #endif
 }
 
+void* pMapLargePageBlock(size_t nBytes)
+{
+    constexpr size_t nLarge = size_t(2) << 20;
+    // Mapped a stretch longer and cut down to the boundary: the system aligns to pages only.
+    void* const pMapped =
+        mmap(nullptr, nBytes + nLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pMapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t nMapped = reinterpret_cast<uintptr_t>(pMapped);
+    const uintptr_t nBegin = (nMapped + nLarge - 1) & ~uintptr_t(nLarge - 1);
+    if (nBegin > nMapped)
+        munmap(pMapped, nBegin - nMapped);
+    if (nMapped + nLarge > nBegin)
+        munmap(reinterpret_cast<void*>(nBegin + nBytes), nMapped + nLarge - nBegin);
+    madvise(reinterpret_cast<void*>(nBegin), nBytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(nBegin);
+}
+
+void UnmapBlock(void* p, size_t nBytes)
+{
+    if (p)
+        munmap(p, nBytes);
+}
+
 } // namespace Kv::Platform

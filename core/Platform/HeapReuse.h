@@ -40,6 +40,13 @@ template <class TVector> void AdviseLargePagesForGrowth(TVector& a)
     AdviseLargePages(a.data() + a.size(), (a.capacity() - a.size()) * sizeof(*a.data()));
 }
 
+// A block of nBytes, a whole number of 2 MiB stretches, mapped on its own at a 2 MiB boundary
+// and asking for large pages before its first write: one fault per 2 MiB where a heap block
+// of the same size, at no such boundary, takes one per 4 KiB. Null when the system has no
+// room. UnmapBlock gives it back to the system.
+void* pMapLargePageBlock(size_t nBytes);
+void UnmapBlock(void* p, size_t nBytes);
+
 // n copies of t in fresh memory that asked for large pages before its first write.
 template <class T> std::vector<T> aFreshVector(size_t n, const T& t = T())
 {

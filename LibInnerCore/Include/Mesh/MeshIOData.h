@@ -16,6 +16,7 @@
 #include "Math/Color.h"
 #include "Math/Vector2.h"
 #include "Math/Vector3.h"
+#include "Memory/ScratchBlocks.h"
 #include "Mesh/MeshView.h"
 
 #include <QByteArray>
@@ -203,30 +204,20 @@ public:
         CSpareMemory(CSpareMemory&&) noexcept = default;
         CSpareMemory& operator=(CSpareMemory&&) noexcept = default;
 
-        // The block when it holds at least nWanted bytes, otherwise null; the buffer keeps
-        // none either way.
-        std::unique_ptr<std::byte[]> abTake(size_t nWanted)
+        // The block when it holds at least nWanted bytes, otherwise an empty one (the block
+        // given back); the buffer keeps none either way.
+        YScratchBlock oTake(size_t nWanted)
         {
-            const size_t nHeld = std::exchange(nBytes, 0);
-            std::unique_ptr<std::byte[]> abHeld = std::move(ab);
-            if (nHeld < nWanted)
-                abHeld.reset();
-            return abHeld;
+            YScratchBlock oHeld = std::move(m_oBlock);
+            if (oHeld.nBytes() < nWanted)
+                oHeld.Release();
+            return oHeld;
         }
-        void Release()
-        {
-            ab.reset();
-            nBytes = 0;
-        }
-        void Keep(std::unique_ptr<std::byte[]> abBlock, size_t nBlockBytes)
-        {
-            ab = std::move(abBlock);
-            nBytes = ab ? nBlockBytes : 0;
-        }
+        void Release() { m_oBlock.Release(); }
+        void Keep(YScratchBlock oBlock) { m_oBlock = std::move(oBlock); }
 
     private:
-        std::unique_ptr<std::byte[]> ab;
-        size_t nBytes = 0;
+        YScratchBlock m_oBlock;
     };
     CSpareMemory oSpareMemory;
 };

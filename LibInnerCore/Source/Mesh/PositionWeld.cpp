@@ -136,7 +136,7 @@ std::pair<uint32_t, uint32_t> CMeshIOData::oWeldVerticesWithTheSamePosition(cons
     for (uint32_t nHere : anDeletedIn)
         nDeleted += nHere;
     // The split that follows in an import needs less than this, and finds it mapped.
-    oSpareMemory.Keep(std::move(abWorking), nWorkingBytes);
+    oSpareMemory.Keep(YScratchBlock::oAdopt(std::move(abWorking), nWorkingBytes));
     return {nMerged, nDeleted};
 }
 

@@ -97,14 +97,16 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     // pass writes beside the parents it reads; otherwise the copies take the block's start.
     const bool bTrianglesAlone = aTriangleUVs.empty() && aTriangleMaterials.empty() && aPrimalEdges.empty();
     const size_t nParentBytes = (n * sizeof(uint32_t) + 63) / 64 * 64;
-    // The weld's working memory serves when it is large enough; it goes in any case.
+    // The weld's working memory serves when it is large enough (it goes in any case), else a
+    // scratch block, which goes back to the idle ones when the split is done.
     const size_t nWorkingBytes =
         std::max({n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)),
                   bTrianglesAlone ? nParentBytes + nTriangles * sizeof(CTriangle) : 0});
-    std::unique_ptr<std::byte[]> abWorking = oSpareMemory.abTake(nWorkingBytes);
-    if (!abWorking)
-        abWorking = aFreshArray<std::byte>(nWorkingBytes);
-    uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking.get());
+    YScratchBlock oWorking = oSpareMemory.oTake(nWorkingBytes);
+    if (!oWorking)
+        oWorking = YScratchBlock::oTake(nWorkingBytes);
+    std::byte* const abWorking = oWorking.pData();
+    uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking);
     ForEachChunk(n, nChunks,
                  [&](size_t, size_t nBegin, size_t nEnd)
                  { std::fill(anParent + nBegin, anParent + nEnd, nUnused); });
@@ -407,9 +409,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const bool bKeysBeside = !bTrianglesAlone;
     // One solid: every live triangle's key is 0, with no look-up of its corner.
     const bool bOneSolid = nSolids == 1;
-    CTriangle* const aKeyedCopy = bTrianglesAlone && nSolids > 1
-                                      ? reinterpret_cast<CTriangle*>(abWorking.get() + nParentBytes)
-                                      : nullptr;
+    CTriangle* const aKeyedCopy =
+        bTrianglesAlone && nSolids > 1 ? reinterpret_cast<CTriangle*>(abWorking + nParentBytes) : nullptr;
     if (!bForEachChunk(
             oProgress, nTriangles, nTriangleChunks,
             [&](size_t c, size_t nBegin, size_t nEnd, const auto& fnStop)
@@ -552,7 +553,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
             CTriangle* aCopy = aKeyedCopy;
             if (!aCopy)
             {
-                aCopy = reinterpret_cast<CTriangle*>(abWorking.get());
+                aCopy = reinterpret_cast<CTriangle*>(abWorking);
                 ForEachChunk(nTriangles, nTriangleChunks,
                              [&](size_t, size_t nBegin, size_t nEnd) {
                                  std::memcpy(aCopy + nBegin, aTriangles.data() + nBegin,
@@ -570,8 +571,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         else
         {
             // The new places follow the room for the copies.
-            uint32_t* const anPlace =
-                reinterpret_cast<uint32_t*>(abWorking.get() + nTriangles * nTriangleBytes);
+            uint32_t* const anPlace = reinterpret_cast<uint32_t*>(abWorking + nTriangles * nTriangleBytes);
             ForEachChunk(nTriangles, nOrderChunks,
                          [&](size_t c, size_t nBegin, size_t nEnd)
                          {
@@ -579,10 +579,10 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                              for (size_t t = nBegin; t < nEnd; ++t)
                                  anPlace[t] = pnPlace[nKeyIndex(aTriangles[t].nKey)]++;
                          });
-            ScatterInPlace(aTriangles, anPlace, nTriangles, abWorking.get());
-            ScatterInPlace(aTriangleUVs, anPlace, nTriangles, abWorking.get());
-            ScatterInPlace(aTriangleMaterials, anPlace, nTriangles, abWorking.get());
-            ScatterInPlace(aPrimalEdges, anPlace, nTriangles, abWorking.get());
+            ScatterInPlace(aTriangles, anPlace, nTriangles, abWorking);
+            ScatterInPlace(aTriangleUVs, anPlace, nTriangles, abWorking);
+            ScatterInPlace(aTriangleMaterials, anPlace, nTriangles, abWorking);
+            ScatterInPlace(aPrimalEdges, anPlace, nTriangles, abWorking);
         }
     }
 

@@ -4,6 +4,7 @@
 // binary STL image's corners), how positions are keyed, and the sizes that choose between
 // reading memory directly and fetching it ahead.
 
+#include "Memory/ScratchBlocks.h"
 #include "Mesh/MeshIOData.h"
 #include "MeshSteps.h"
 
@@ -94,18 +95,20 @@ struct SImageVertices
     }
 };
 
-// The working block of a weld, as large as the vertices, handed to the split afterwards:
-// its owner keeps what it likes at its start, and the arrays taken after it come from the
-// rest of the block while they fit (so that the split finds their pages mapped) and from
-// fresh memory beyond that.
+// The working block of a weld, at least as large as the vertices, handed to the split
+// afterwards: its owner keeps what it likes at its start, and the arrays taken after it come
+// from the rest of the block while they fit (so that the split finds their pages mapped) and
+// from fresh memory beyond that. The block is a scratch block: one that an earlier weld or
+// split gave back, on any thread, has its pages mapped already.
 class CWorkingBlock
 {
 public:
     explicit CWorkingBlock(size_t nBytes)
-        : m_ab(aFreshArray<std::byte>(nBytes)), m_nBytes(nBytes), m_pFree(m_ab.get() + nBytes)
+        : m_oBlock(YScratchBlock::oTake(nBytes)), m_nBytes(m_oBlock.nBytes()),
+          m_pFree(m_oBlock.pData() + m_nBytes)
     {
     }
-    std::byte* pStart() const { return m_ab.get(); }
+    std::byte* pStart() const { return m_oBlock.pData(); }
     // Arrays are taken past p from now on (none before the first call).
     void TakeFrom(std::byte* p) { m_pFree = p; }
     std::byte* pTake(size_t nBytes)
@@ -113,11 +116,12 @@ public:
         // Whole cache lines, so that no two arrays share one.
         constexpr size_t nLine = 64;
         nBytes = (nBytes + nLine - 1) / nLine * nLine;
-        const size_t nAt = std::min((size_t(m_pFree - m_ab.get()) + nLine - 1) / nLine * nLine, m_nBytes);
+        std::byte* const pBlock = m_oBlock.pData();
+        const size_t nAt = std::min((size_t(m_pFree - pBlock) + nLine - 1) / nLine * nLine, m_nBytes);
         if (m_nBytes - nAt >= nBytes)
         {
-            m_pFree = m_ab.get() + nAt + nBytes;
-            return m_ab.get() + nAt;
+            m_pFree = pBlock + nAt + nBytes;
+            return pBlock + nAt;
         }
         m_aabFresh.push_back(aFreshArray<std::byte>(nBytes));
         return m_aabFresh.back().get();
@@ -126,15 +130,15 @@ public:
     // taken next reuse its pages. A fresh array beyond the block stays as it is.
     void GiveBack(std::byte* p)
     {
-        const uintptr_t nAt = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(m_ab.get());
+        const uintptr_t nAt = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(m_oBlock.pData());
         if (nAt < m_nBytes)
-            m_pFree = m_ab.get() + nAt;
+            m_pFree = m_oBlock.pData() + nAt;
     }
     // The split that follows in an import needs less than the block, and finds it mapped.
-    void HandTo(CMeshIOData& oMesh) { oMesh.oSpareMemory.Keep(std::move(m_ab), m_nBytes); }
+    void HandTo(CMeshIOData& oMesh) { oMesh.oSpareMemory.Keep(std::move(m_oBlock)); }
 
 private:
-    std::unique_ptr<std::byte[]> m_ab;
+    YScratchBlock m_oBlock;
     size_t m_nBytes;
     std::byte* m_pFree;
     std::vector<std::unique_ptr<std::byte[]>> m_aabFresh;
