@@ -54,6 +54,26 @@ inline void StepNormals(float* pfNormals, const VD (&av)[3][3])
     const VD vLength = vSqrt(nx * nx + ny * ny + nz * nz);
     const auto bScale = (vLength != 0.0) & (vLength != 1.0);
     const VD qx = bScale ? nx / vLength : nx, qy = bScale ? ny / vLength : ny, qz = bScale ? nz / vLength : nz;
+#if defined(__AVX__)
+    if constexpr (nLanes == 4)
+    {
+        // The four lanes rounded to float at once (as each lane alone rounds) and laid out as
+        // x, y, z per triangle in three stores, where lane by lane takes twelve conversions,
+        // extractions and stores.
+        const __m128 vx = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(qx));
+        const __m128 vy = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(qy));
+        const __m128 vz = _mm256_cvtpd_ps(reinterpret_cast<__m256d>(qz));
+        const __m128 vXY01 = _mm_unpacklo_ps(vx, vy);                              // x0 y0 x1 y1
+        const __m128 vXY23 = _mm_unpackhi_ps(vx, vy);                              // x2 y2 x3 y3
+        const __m128 vZ0X1 = _mm_shuffle_ps(vz, vXY01, _MM_SHUFFLE(2, 2, 0, 0));   // z0 z0 x1 x1
+        const __m128 vY1Z1 = _mm_shuffle_ps(vXY01, vz, _MM_SHUFFLE(1, 1, 3, 3));   // y1 y1 z1 z1
+        const __m128 vZ23XY3 = _mm_shuffle_ps(vz, vXY23, _MM_SHUFFLE(3, 2, 3, 2)); // z2 z3 x3 y3
+        _mm_storeu_ps(pfNormals, _mm_shuffle_ps(vXY01, vZ0X1, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_storeu_ps(pfNormals + 4, _mm_shuffle_ps(vY1Z1, vXY23, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_storeu_ps(pfNormals + 8, _mm_shuffle_ps(vZ23XY3, vZ23XY3, _MM_SHUFFLE(1, 3, 2, 0)));
+        return;
+    }
+#endif
     for (uint32_t l = 0; l < nLanes; ++l)
     {
         float* const pf = pfNormals + 3 * size_t(l);
