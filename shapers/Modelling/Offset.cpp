@@ -73,20 +73,13 @@ std::shared_ptr<CDensityField> COffsetSweep::poOffsetField(const std::shared_ptr
     const int zLow = std::max(oWindow.vecMin.z, oBox.vecMin.z - m);
     const int zHigh = std::min(oWindow.vecMax.z, oBox.vecMax.z + m);
 
-    // Both sweeps read the input over the same layers.
+    // Both sweeps read the input over the same layers (the result is a copy of the input, with
+    // its window).
     SurveyInput(*poField, zLow, zHigh);
-    // Upward: replace the input where the propagation reached.
-    if (!bSweep(*poField, *poResult, zLow, zHigh, true, poProgress, 0.0f))
-        return nullptr;
-
-    // Downward: merge into the upward result.
-    const TYIntegerBox<int> oResultWindow = poResult->oDataWindow();
-    const int zTop = std::min(oResultWindow.vecMax.z, oBox.vecMax.z + m) - 1;
-    const int zBottom = std::max(oResultWindow.vecMin.z, oBox.vecMin.z - m);
-    if (!bSweep(*poField, *poResult, zBottom, zTop + 1, false, poProgress, 0.5f))
+    if (!bSweeps(*poField, *poResult, zLow, zHigh, poProgress))
         return nullptr;
     // Layers without a distance stay exactly as they were.
-    for (int z = zBottom; z <= zTop; ++z)
+    for (int z = zLow; z < zHigh; ++z)
         if (iGetDistanceForSlice(z) == 0)
         {
             poIn = poField->oGetSlice(z, std::move(poIn), false);

@@ -51,15 +51,16 @@ public:
     std::shared_ptr<CDensityField> poOffsetField(const std::shared_ptr<CDensityInstance>& poInput,
                                                  IYActionProgress* poProgress, bool bKeepRaw);
 
-    // One sweep over the layers [zFirst, zEnd), upward (replacing the input's values where
-    // the propagation reached; oResult must hold the input's values there) or downward
-    // (merging into the upward result), written into oResult; oInput surveyed (SurveyInput)
-    // since it last changed. The window's rows are cut into y strips run as pool tasks, each
-    // with its own ring of slices over the rows it stores plus the rows whose values can reach
-    // them. The caller's thread reports progress from fProgress on by half; false on abort and
-    // when memory runs out ("Offset: Out of memory" then).
-    bool bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd, bool bUpward,
-                IYActionProgress* poProgress, float fProgress);
+    // Both sweeps over the layers [zFirst, zEnd) into oResult, which must hold the input's
+    // values there: the upward one replaces them where the propagation reached, the downward
+    // one merges into the upward result; oInput surveyed (SurveyInput) since it last changed.
+    // The window's rows are cut into y strips run as pool tasks, each with its own ring of
+    // slices over the rows it stores plus the rows whose values can reach them. A strip runs
+    // its upward sweep and then its downward one, whose merge reads only the rows the strip
+    // itself stored: no strip waits for the others between the sweeps. The caller's thread
+    // reports progress; false on abort and when memory runs out ("Offset: Out of memory" then).
+    bool bSweeps(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
+                 IYActionProgress* poProgress);
 
     // The distance in chamfer units of the run: grow when at least 1, shrink otherwise.
     int m_iDistance = 0;
@@ -101,7 +102,6 @@ protected:
     std::vector<int64_t> m_anBandWork;
     // The processing rectangle relative to the window's XY origin.
     TYIntegerRect<int> m_rc{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
-    bool m_bReplaceStore = true;
 };
 
 class COffset : public TTypedShaper<COffset, COffsetSweep>

@@ -469,10 +469,12 @@ class COffsetSweep::CStrip
 public:
     using CZSlice = CDensityField::CZSlice;
 
-    // The strip that stores the rows [iStore0, iStore1) of the window (relative to it).
+    // The strip that stores the rows [iStore0, iStore1) of the window (relative to it) in the
+    // upward sweep (replacing the input's values) or the downward one (merging).
     CStrip(const COffsetSweep& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
-           const CVoxelSize& oVoxelSize)
-        : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1), m_iWindowZ0(oWindow.vecMin.z)
+           const CVoxelSize& oVoxelSize, bool bUpward)
+        : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1), m_iWindowZ0(oWindow.vecMin.z),
+          m_bReplace(bUpward)
     {
         const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach;
         m_iRing0 = std::max(0, iStore0 - R - 2);
@@ -540,7 +542,7 @@ public:
         // stores replace values of the input slice in place, and its bands go into the result
         // unread. Each row's density is read by the passes before its store.
         CZSlice* poStore = poIn.get();
-        if (!m_o.m_bReplaceStore)
+        if (!m_bReplace)
         {
             if (!poOut || !(poOut->m_rc == m_rcWindow))
                 poOut = std::make_shared<CZSlice>(m_rcWindow, poIn->m_oVoxelSize);
@@ -709,7 +711,7 @@ private:
         o.pLive = m_aoSpans[0].aLive.data();
         o.iSeedLimit = m_o.m_iSeedLimit;
         o.pBits = m_anBits.data();
-        o.bReplace = m_o.m_bReplaceStore;
+        o.bReplace = m_bReplace;
         // The store kernels take whole 32-voxel runs of equally laid out rows.
         o.bVector = o.W == o.Wd && o.W % 32 == 0 && oOutput.m_nStride == oInput.m_nStride;
         if (m_o.m_iFar < 0)
@@ -731,6 +733,7 @@ private:
     const COffsetSweep& m_o;
     int m_iStore0, m_iStore1;
     int m_iWindowZ0; // the window's first layer
+    bool m_bReplace; // the upward sweep's stores replace the input's values; the downward's merge
     // The window row of the ring's first row; the rows the passes may cover.
     int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
     TYIntegerRect<int> m_rcRead, m_rcStore, m_rcWindow; // field coordinates
@@ -825,10 +828,9 @@ void COffsetSweep::SetLiveLimitAndReach(int zFirst, int zEnd)
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
 }
 
-bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
-                          bool bUpward, IYActionProgress* poProgress, float fProgress)
+bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
+                           IYActionProgress* poProgress)
 {
-    m_bReplaceStore = bUpward;
     SetLiveLimitAndReach(zFirst, zEnd);
     const TYIntegerBox<int> oWindow = oInput.oDataWindow();
     const int nRows = oWindow.vecMax.y - oWindow.vecMin.y;
@@ -846,10 +848,10 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
     std::atomic<int> iNext{0};
     std::atomic<int64_t> nLayersDone{0};
     std::atomic<bool> bStop{false}, bNoMemory{false};
-    const int64_t nLayers = int64_t(nStrips) * (zEnd - zFirst);
+    const int64_t nLayers = int64_t(nStrips) * 2 * (zEnd - zFirst);
     const std::thread::id oCaller = std::this_thread::get_id();
     // The caller asks about abort between its own layers, but the workers may take every strip
-    // before it takes one: so it also asks before the sweep, while it waits for the workers and
+    // before it takes one: so it also asks before the sweeps, while it waits for the workers and
     // once they are done, and an abort is never missed for a whole sweep.
     auto fnAbortAsked = [&]
     {
@@ -866,20 +868,23 @@ bool COffsetSweep::bSweep(const CDensityField& oInput, CDensityField& oResult, i
             for (int i = 0; !bStop.load(std::memory_order_relaxed) && (i = iNext.fetch_add(1)) < nStrips;)
             {
                 const size_t j = size_t(aiOrder[size_t(i)]);
-                CStrip oStrip(*this, aiCuts[j], aiCuts[j + 1], oWindow, oInput.oVoxelSize());
-                for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
+                // The downward sweep merges into what the upward one stored on the same rows.
+                for (const bool bUpward : {true, false})
                 {
-                    if (bCaller && poProgress)
+                    CStrip oStrip(*this, aiCuts[j], aiCuts[j + 1], oWindow, oInput.oVoxelSize(), bUpward);
+                    for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
                     {
-                        if (fnAbortAsked())
-                            break;
-                        poProgress->ActionProgress(fProgress +
-                                                   0.5f * float(nLayersDone.load()) / float(nLayers));
+                        if (bCaller && poProgress)
+                        {
+                            if (fnAbortAsked())
+                                break;
+                            poProgress->ActionProgress(float(nLayersDone.load()) / float(nLayers));
+                        }
+                        const int z = bUpward ? zFirst + k : zEnd - 1 - k;
+                        if (!oStrip.bLayer(oInput, oResult, z, poIn, poOut))
+                            bNoMemory.store(true), bStop.store(true);
+                        nLayersDone.fetch_add(1, std::memory_order_relaxed);
                     }
-                    const int z = bUpward ? zFirst + k : zEnd - 1 - k;
-                    if (!oStrip.bLayer(oInput, oResult, z, poIn, poOut))
-                        bNoMemory.store(true), bStop.store(true);
-                    nLayersDone.fetch_add(1, std::memory_order_relaxed);
                 }
             }
         }
