@@ -81,8 +81,9 @@ protected:
     // A value beyond this limit (above it, grow; below, shrink) may seed a live value in the
     // next two layers; the seeding of a value nearer the limit is no longer live.
     int m_iSeedLimit = 0;
-    // How many voxels a live value can travel within a slice, and from any voxel: a live
-    // value lies within this Chebyshev distance of a partial input density.
+    // A bound on how far a live value travels within a slice, and from any voxel: every voxel
+    // of the chain a live value comes down (a partial input density first) lies less than this
+    // Chebyshev distance from it.
     int m_iReach = 0;
     // The sentinel of the mode: -2^30 (grow) or +2^30 (shrink).
     int m_iFar = 0;

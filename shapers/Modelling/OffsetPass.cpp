@@ -7,8 +7,8 @@
 // from the input only where a value lives; a live value at p comes down a chain of mask
 // steps whose weights add up to less than 65534 + Dmax, and each step costs at least one
 // axis step per voxel of Chebyshev distance it covers, so every voxel of that chain lies
-// within the reach R of p. A strip therefore processes the rows within R of the rows it
-// stores, and reads two rows more for the seeding: where those rows end, the ring holds the
+// less than the reach R from p. A strip therefore processes the rows within R - 1 of the rows
+// it stores, and reads two rows more for the seeding: where those rows end, the ring holds the
 // sentinel, which lowers values only where no live value can arise.
 #include "Modelling/Offset.h"
 #include "Modelling/OffsetRuns.h"
@@ -476,7 +476,8 @@ public:
         : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1), m_iWindowZ0(oWindow.vecMin.z),
           m_bReplace(bUpward)
     {
-        const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach;
+        // The rows within R of the stored ones: every voxel of a live value's chain lies that near.
+        const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach - 1;
         m_iRing0 = std::max(0, iStore0 - R - 2);
         const int iRing1 = std::min(nRows, iStore1 + R + 2);
         m_yFirst = std::max({m_o.m_rc.vecMin.y + 2, iStore0 - R, m_iRing0 + 2});
@@ -839,7 +840,7 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
 
     YThreadPool* poPool = YThreadPool::poGlobal();
     const int nWorkers = YThreadPool::bOnWorker() ? 1 : int(std::max(1u, poPool->nThreadCount()));
-    const SStripPlan oPlan = oStripPlan(m_anBandWork, nRows, m_rc, m_iReach + 2, nWorkers);
+    const SStripPlan oPlan = oStripPlan(m_anBandWork, nRows, m_rc, m_iReach + 1, nWorkers);
     const std::vector<int>& aiCuts = oPlan.aiCuts;
     const std::vector<int>& aiOrder = oPlan.aiOrder;
     const int nStrips = int(aiCuts.size()) - 1;
