@@ -594,9 +594,10 @@ inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
     if (nWas == nCostBits)
         return false;
     // Where both halves collapse to the same target, the lower one's entry stands for both:
-    // the twin's collapse leaves the same triangles and passes the same tests. The twin's
-    // record is read only where that or a pin asks for it: on most meshes none is pinned.
-    if (o.bTwinAlike && h > nTwin(h))
+    // the twin's collapse leaves the same triangles and passes the same tests. The state
+    // tells which half this is; the triangle's record is read only where a pin asks for it:
+    // on most meshes none is pinned.
+    if (o.nTwinAlike == nTwinAlikeHigher)
         return false;
     if (bAtPinnedVertex(h))
         return false;
@@ -676,7 +677,7 @@ void CMeshIOData::CDecimator::FillQueue()
                                     for (uint32_t j = 0; j < 3; ++j)
                                     {
                                         const uint32_t h = 4 * f + j, t = nTwin(h);
-                                        m_anListedInRound[nPlain(h)] = 0;
+                                        m_aEdgeStates[nPlain(h)].nListedInRound = 0;
                                         if (h > t)
                                             continue;
                                         UpdateCostAndTwin(h);
@@ -688,7 +689,7 @@ void CMeshIOData::CDecimator::FillQueue()
                                             continue;
                                         anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
                                         oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
-                                        if (!oState.bTwinAlike)
+                                        if (oState.nTwinAlike == nTwinUnlike)
                                         {
                                             anKeys.push_back(CCostQueue::nKey(oTwinState.fCost, t));
                                             oTwinState.nQueuedCost =
@@ -1046,8 +1047,6 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
     m_anMovedLog.clear();
     std::fill(std::begin(m_anLoggedUpTo), std::end(m_anLoggedUpTo), 0);
     m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
-    // Cleared by FillQueue.
-    m_anListedInRound = aFreshTable<uint32_t>(3 * m_aFaces.size());
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
     // The region grid over the positions as they are at the start.
@@ -1244,12 +1243,11 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     // A half-edge listed before in this round is not listed again: its one claim, after the
     // round, reads its state as it is then, whichever listing brought it.
     const uint32_t nStamp = m_nRound + 1;
-    uint32_t* const pnListed = m_anListedInRound.data();
-    const SEdgeState* const pStates = m_aEdgeStates.data();
+    SEdgeState* const pStates = m_aEdgeStates.data();
     std::vector<uint32_t>& anPush = o.anPush;
     const auto List = [&](uint32_t e)
     {
-        if (uint32_t& n = pnListed[nPlain(e)]; n != nStamp)
+        if (uint32_t& n = pStates[nPlain(e)].nListedInRound; n != nStamp)
         {
             n = nStamp;
             anPush.push_back(e);
@@ -1260,7 +1258,7 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     // claims lists the edge again itself).
     const auto ForListedHalves = [&](uint32_t e, uint32_t t, const auto& fnList)
     {
-        if (pStates[nPlain(e)].bTwinAlike)
+        if (pStates[nPlain(e)].nTwinAlike != nTwinUnlike)
             fnList(std::min(e, t));
         else
         {

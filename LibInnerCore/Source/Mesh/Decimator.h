@@ -132,13 +132,21 @@ private:
     // the cost bits of the entry last pushed for it while that entry waits in the heap, else
     // nNotQueued. Beside them the target the cost was taken at, which a collapse attempt
     // reads instead of solving again (every change of an end sets both anew), and whether
-    // the twin's collapse ends at the same target: the claims read it with the cost.
-    struct alignas(8) SEdgeState
+    // the twin's collapse ends at the same target, and then which half's entry stands for
+    // both (the lower one's): the claims read it with the cost, not the twin's number from
+    // the triangle's record. Last, one more than the round that last listed the half-edge to
+    // be offered to the heap: a survivor's walk lists the very half-edges whose states it
+    // has just written or read. One record per half line, none across two lines.
+    static constexpr uint32_t nTwinUnlike = 0, nTwinAlikeLower = 1, nTwinAlikeHigher = 2;
+    struct alignas(32) SEdgeState
     {
         float fCost = 0;
         uint32_t nQueuedCost = 0xFFFFFFFFu;
         TY3Vector<float> vecTarget;
-        uint32_t bTwinAlike = 0;
+        uint32_t nTwinAlike = nTwinUnlike;
+        // Only a region's own collapses list the half-edges around its vertices, so the
+        // regions of a phase never write the same stamp.
+        uint32_t nListedInRound = 0;
     };
 
     // The symmetric 4x4 plane quadric: aa, ab, ac, bb, bc, cc, ad, bd, cd, dd.
@@ -424,10 +432,6 @@ private:
     // Per vertex (ours): one more than the round that last changed it, so that a round passes
     // over the half-edges at it; and the region of the current phase (its grid's table).
     std::vector<uint32_t> m_anChangedInRound;
-    // Per half-edge (plain count): one more than the round that last listed it to be offered to
-    // the heap. Only a region's own collapses list the half-edges around its vertices, so the
-    // regions of a phase never write the same entry.
-    Decimation::TFreshTable<uint32_t> m_anListedInRound;
     uint32_t m_nRound = 0;
     const uint8_t* m_pnRegion = nullptr;
     // Per vertex, its region in the plain grid and in the shifted ones, made when the grid is

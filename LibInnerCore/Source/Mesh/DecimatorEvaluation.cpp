@@ -600,6 +600,13 @@ CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t, uint32_t P, u
 {
     SEdgeState& oState = m_aEdgeStates[nPlain(h)];
     SEdgeState& oTwinState = m_aEdgeStates[nPlain(t)];
+    // Where both halves end alike, which one's entry stands for both: the lower one's.
+    const uint32_t bHigher = h > t;
+    const auto MarkAlike = [&]
+    {
+        oState.nTwinAlike = nTwinAlikeLower + bHigher;
+        oTwinState.nTwinAlike = nTwinAlikeHigher - bHigher;
+    };
     {
         // Where the sum's minimum exists (nearly always), the target and cost from the sum's
         // terms as they are read, without the sum stored.
@@ -610,8 +617,7 @@ CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t, uint32_t P, u
             const float fCost = fCostOfError(dQuadricError(q, vecTarget));
             oState.fCost = fCost;
             oState.vecTarget = vecTarget;
-            oState.bTwinAlike = 1;
-            oTwinState.bTwinAlike = 1;
+            MarkAlike();
             oTwinState.fCost = fCost;
             oTwinState.vecTarget = vecTarget;
             return;
@@ -623,14 +629,15 @@ CMeshIOData::CDecimator::UpdateCostAndTwin(uint32_t h, uint32_t t, uint32_t P, u
     const float fCost = fCostAt(oQ, vecTarget);
     oState.fCost = fCost;
     oState.vecTarget = vecTarget;
-    oState.bTwinAlike = bSymmetric;
-    oTwinState.bTwinAlike = bSymmetric;
     if (bSymmetric)
     {
+        MarkAlike();
         oTwinState.fCost = fCost;
         oTwinState.vecTarget = vecTarget;
         return;
     }
+    oState.nTwinAlike = nTwinUnlike;
+    oTwinState.nTwinAlike = nTwinUnlike;
     // The twin's target from the same sum: the sum of two quadrics is the same either way.
     const TY3Vector<float> vecTwinTarget = vecCollapseTarget(oQ, vecPosition(S), vecPosition(P), &bSymmetric);
     oTwinState.fCost = fCostAt(oQ, vecTwinTarget);
