@@ -725,6 +725,18 @@ void CMeshIOData::CDecimator::FillQueue()
     m_oQueue.PushSorted(apKeys);
 }
 
+inline void CMeshIOData::CDecimator::PrefetchCandidate(uint32_t h) const
+{
+    // The candidate's own record was fetched four candidates before: it names the records the
+    // pass-over test, the link test and the collapse attempt read first.
+    const SFace& oFace = m_aFaces[nFace(h)];
+    const uint32_t P = oFace.anVertex[h & 3];
+    __builtin_prefetch(&m_aFaces[nFace(oFace.anTwin[h & 3])]);
+    __builtin_prefetch(&m_anChangedInRound[P]);
+    __builtin_prefetch(&m_avecPositions[P]);
+    __builtin_prefetch(&m_aEdgeStates[nPlain(h)]);
+}
+
 bool CMeshIOData::CDecimator::bPassedOver(uint32_t h) const
 {
     return bDeleted(h) || m_anChangedInRound[nVertex(h)] == m_nRound + 1 ||
@@ -736,8 +748,10 @@ bool CMeshIOData::CDecimator::bTryInOrder(const std::vector<uint32_t>& anEdges, 
 {
     for (size_t i = 0; i < anEdges.size(); ++i)
     {
+        if (i + 8 < anEdges.size())
+            __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 8])]);
         if (i + 4 < anEdges.size())
-            __builtin_prefetch(&m_aFaces[nFace(anEdges[i + 4])]);
+            PrefetchCandidate(anEdges[i + 4]);
         const uint32_t h = anEdges[i];
         if (bPassedOver(h))
             continue;
@@ -871,8 +885,10 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
                      {
                          if (bStop.load(std::memory_order_relaxed))
                              return;
+                         if (k + 8 < anStart[nRegion + 1])
+                             __builtin_prefetch(&m_aFaces[nFace(anEdges[anByRegion[k + 8]])]);
                          if (k + 4 < anStart[nRegion + 1])
-                             __builtin_prefetch(&m_aFaces[nFace(anEdges[anByRegion[k + 4]])]);
+                             PrefetchCandidate(anEdges[anByRegion[k + 4]]);
                          const uint32_t h = anEdges[anByRegion[k]];
                          // The vertex h starts at is this region's: so is its triangle, which
                          // only this region may change.
@@ -1235,8 +1251,7 @@ void CMeshIOData::CDecimator::WriteBackFaces()
 void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
 {
     // One walk over the survivor's new fan: each triangle's normal anew from the moved
-    // corner, then its spoke's cost. The neighbour's quadric and position, which the cost
-    // update reads, are fetched before the normal is worked out and arrive meanwhile.
+    // corner, then its spoke's cost.
     // Each triangle around the survivor brings its spoke from the survivor and its far side:
     // the spokes' costs changed with the survivor, the far sides' did not, but what their
     // collapses would leave did, so both are offered again (with their twins).
@@ -1278,6 +1293,26 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
     // The walk of VisitAround, spelled out: the record's twins are read before the cost
     // update, which the compiler cannot see leaves them alone.
     const size_t nStepBound = 3 * m_aFaces.size();
+    // First a walk that only sets on their way what the updates read beyond the fan's
+    // records (which the collapse has just read): per spoke the neighbour's quadric (two
+    // lines) and position, the spoke's states and the far side's twin's state. All of them
+    // at once, instead of each step's own just before the step reads them.
+    for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
+    {
+        const uint32_t j = g & 3, k = j == 2 ? 0 : j + 1;
+        const SFace& oFace = m_aFaces[nFace(g)];
+        const uint32_t nTwinG = oFace.anTwin[j];
+        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[oFace.anVertex[k]]);
+        __builtin_prefetch(pQuadric);
+        __builtin_prefetch(pQuadric + 64);
+        __builtin_prefetch(&m_avecPositions[oFace.anVertex[k]]);
+        __builtin_prefetch(&pStates[nPlain(g)], 1);
+        __builtin_prefetch(&pStates[nPlain(nTwinG)], 1);
+        __builtin_prefetch(&pStates[nPlain(oFace.anTwin[k])]);
+        g = nNext(nTwinG);
+        if (g == nEdge)
+            break;
+    }
     for (uint32_t g = nEdge, nSteps = 0; nSteps < nStepBound; ++nSteps)
     {
         const uint32_t j = g & 3, k = j == 2 ? 0 : j + 1;
@@ -1285,10 +1320,6 @@ void CMeshIOData::CDecimator::UpdateAroundSurvivor(uint32_t nEdge, SScratch& o)
         const SFace& oFace = m_aFaces[f];
         const uint32_t nTwinG = oFace.anTwin[j], nTwinFar = oFace.anTwin[k];
         const uint32_t* pn = oFace.anVertex;
-        const char* pQuadric = reinterpret_cast<const char*>(&aQuadrics[pn[k]]);
-        __builtin_prefetch(pQuadric);
-        __builtin_prefetch(pQuadric + 64);
-        __builtin_prefetch(&m_avecPositions[pn[k]]);
         if (m_bOwnNormals)
             m_avecNormals[f] = vecYPreciseNormal(vecPosition(pn[0]), vecPosition(pn[1]), vecPosition(pn[2]));
         else

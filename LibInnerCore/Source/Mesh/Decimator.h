@@ -285,6 +285,9 @@ private:
                        const std::function<bool()>& fnCallerStop);
     // Whether h is to be passed over: removed, or an end changed in this round.
     bool bPassedOver(uint32_t h) const;
+    // The loops over a round's candidates fetch each one's record eight ahead, then from it,
+    // four ahead, the records its tests read first.
+    void PrefetchCandidate(uint32_t h) const;
     // The full test of the collapse of h on the mesh as it is now, and the collapse when it
     // passes; in region nRegion (nAnyRegion: none) a collapse that would reach beyond the
     // region is left alone.

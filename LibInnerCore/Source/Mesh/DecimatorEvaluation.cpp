@@ -277,7 +277,11 @@ void CMeshIOData::CDecimator::CollectNewTriangles(SCollapse& o, SScratch& oScrat
                 return;
             }
             if (!bRemoved)
+            {
+                // Its old normal, which the shapes read after both walks, on its way meanwhile.
+                __builtin_prefetch(&m_avecNormals[f]);
                 aNew.push_back({f, oFace.anVertex[j == 2 ? 0 : j + 1], oFace.anVertex[j == 0 ? 2 : j - 1], {}});
+            }
             g = nNext(oFace.anTwin[j]);
             if (g == nFirst)
                 break;
