@@ -1062,7 +1062,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         an.clear();
     m_anMovedLog.clear();
     std::fill(std::begin(m_anLoggedUpTo), std::end(m_anLoggedUpTo), 0);
-    m_abMoved = Platform::aFreshVector<uint8_t>(nVertices, 0);
+    m_anCollapseMarks = Platform::aFreshVector<uint8_t>(nVertices, 0);
     m_nRound = 0;
     m_nDone.store(0, std::memory_order_relaxed);
     // The region grid over the positions as they are at the start.
@@ -1155,7 +1155,7 @@ bool CMeshIOData::CDecimator::bCollapseEdges(IYActionProgress* poProgress)
         nCollapses = m_nDone.load(std::memory_order_relaxed);
         ++m_nRound;
     }
-    WriteBackFaces();
+    WriteBack();
     // The remembered points' lists, one allocation each, freed side by side rather than by
     // the destructor on this thread.
     MeshSteps::ForEachChunk(m_aaPoints.size(), MeshSteps::nChunkCount(16 * m_aaPoints.size()),
@@ -1176,10 +1176,7 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
 {
     const uint32_t h = nEdge, t = nTwin(h);
     const uint32_t P = nVertex(h), S = nVertex(t);
-    std::vector<CVertex>& aVertices = pMesh->aVertices;
-
-    const uint32_t nMeshP = m_anMeshVertex[P], nMeshS = m_anMeshVertex[S];
-    aVertices[nMeshP].nTag = nDeletedTag;
+    m_anCollapseMarks[P] |= nMarkRemoved;
     // P's outgoing half-edges from the one after t's triangle up to h start at S now: the
     // walk of VisitAround, spelled out, each step reading its record once.
     const uint32_t nStart = nRotate(nNext(t));
@@ -1196,13 +1193,11 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
     }
 
     const TY3Vector<float> vecOldS = m_avecPositions[S];
-    aVertices[nMeshS].vecPosition = vecTarget;
+    if (!m_bOwnNormals)
+        pMesh->aVertices[m_anMeshVertex[S]].vecPosition = vecTarget;
     m_avecPositions[S] = vecTarget;
     o.anMoved.push_back(S);
-    if (!(vecTarget == vecOldS))
-        m_abMoved[S] = 1;
-    // The cached sort key would no longer match the position.
-    aVertices[nMeshS].fSortKey = fNoSortKey;
+    m_anCollapseMarks[S] |= vecTarget == vecOldS ? nMarkSurvived : nMarkSurvived | nMarkMoved;
     aQuadrics[S] += aQuadrics[P];
 
     for (const uint32_t e : {h, t})
@@ -1215,7 +1210,6 @@ uint32_t CMeshIOData::CDecimator::nCollapse(uint32_t nEdge, const TY3Vector<floa
         m_aFaces[f].nFlags |= nFaceDeleted;
         for (uint32_t j = 0; j < 3; ++j)
             m_aEdgeStates[nPlain(4 * f + j)].fCost = std::numeric_limits<float>::quiet_NaN();
-        pMesh->SetTriangleKey(m_aFaces[f].nMeshTriangle, nDeletedTag);
     }
 
     // The survivor's new fan: its triangles' normals come with the cost updates, in the same
@@ -1229,7 +1223,7 @@ void CMeshIOData::CDecimator::LogMoved(SScratch& o)
     o.anMoved.clear();
 }
 
-void CMeshIOData::CDecimator::WriteBackFaces()
+void CMeshIOData::CDecimator::WriteBack()
 {
     // Every triangle's corners and normal from ours; a removed one keeps those it had when
     // it was removed, as ours do.
@@ -1245,6 +1239,30 @@ void CMeshIOData::CDecimator::WriteBackFaces()
                                     for (uint32_t j = 0; j < 3; ++j)
                                         oTriangle.anVertices[j] = m_anMeshVertex[oFace.anVertex[j]];
                                     oTriangle.vecNormal = m_avecNormals[f];
+                                    if (oFace.nFlags & nFaceDeleted)
+                                        pMesh->SetTriangleKey(oFace.nMeshTriangle, nDeletedTag);
+                                }
+                            });
+    // A survivor's position is its last target, also where a later collapse removed it; its
+    // cached sort key would no longer match the position.
+    std::vector<CVertex>& aVertices = pMesh->aVertices;
+    const size_t nVertices = m_anCollapseMarks.size();
+    MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
+                            [&](size_t, size_t nBegin, size_t nEnd)
+                            {
+                                for (size_t v = nBegin; v < nEnd; ++v)
+                                {
+                                    const uint8_t nMarks = m_anCollapseMarks[v];
+                                    if (nMarks == 0)
+                                        continue;
+                                    CVertex& oVertex = aVertices[m_anMeshVertex[v]];
+                                    if (nMarks & nMarkRemoved)
+                                        oVertex.nTag = nDeletedTag;
+                                    if (nMarks & nMarkSurvived)
+                                    {
+                                        oVertex.vecPosition = m_avecPositions[v];
+                                        oVertex.fSortKey = fNoSortKey;
+                                    }
                                 }
                             });
 }

@@ -293,14 +293,16 @@ private:
     // region is left alone.
     static constexpr int nCollapsed = 0, nRefused = 1, nElsewhere = 2;
     int nTryCollapse(uint32_t h, uint8_t nRegion, SScratch& o);
-    // Changes our tables, the removed triangles' keys and the survivor's position; the
-    // corners and normals of the mesh's triangles wait for WriteBackFaces, the normals of the
-    // survivor's triangles in our table for UpdateAroundSurvivor. The survivor's first
-    // outgoing half-edge, or nUnset where it has none.
+    // Changes our tables and marks; the mesh's records wait for WriteBack (the survivor's
+    // position only where the mesh's normals are worked out from the mesh's positions), the
+    // normals of the survivor's triangles in our table for UpdateAroundSurvivor. The
+    // survivor's first outgoing half-edge, or nUnset where it has none.
     uint32_t nCollapse(uint32_t nEdge, const TY3Vector<float>& vecTarget, SScratch& o);
-    // The corners and normals of the mesh's triangles from ours, at the end of the run or
-    // when it is stopped.
-    void WriteBackFaces();
+    // The mesh's records from ours, at the end of the run or when it is stopped: the
+    // triangles' corners and normals and the removed ones' keys, the removed vertices' tags
+    // and the survivors' positions and sort keys. The collapses leave the mesh's records
+    // alone, which lie all over memory, a miss for each write.
+    void WriteBack();
     // After a collapse: the normals of the survivor's triangles and the costs of its edges
     // anew, and its edges and the far sides of its triangles listed to be offered to the heap.
     void UpdateAroundSurvivor(uint32_t nEdge, SScratch& o);
@@ -445,11 +447,13 @@ private:
     size_t m_anLoggedUpTo[3] = {0, 0, 0};
     // Logs the survivors of o's collapses (o.anMoved) and empties that list.
     void LogMoved(SScratch& o);
-    // Per vertex (ours): it left its input position.
-    std::vector<uint8_t> m_abMoved;
-    // The positions of the used vertices (by our numbers) and the triangle normals, kept
-    // equal to the mesh's: packed, the walks around a vertex touch a fraction of the memory
-    // they touch in the mesh's records.
+    // Per vertex (ours), what the collapses did to it: it left its input position, it
+    // survived a collapse (and so holds a position of its own), it was removed.
+    static constexpr uint8_t nMarkMoved = 1, nMarkSurvived = 2, nMarkRemoved = 4;
+    std::vector<uint8_t> m_anCollapseMarks;
+    // The positions of the used vertices (by our numbers) and the triangle normals, which the
+    // mesh's records take at the end: packed, the walks around a vertex touch a fraction of
+    // the memory they touch in the mesh's records.
     Decimation::TFreshTable<TY3Vector<float>> m_avecPositions;
     // Our vertex number of each mesh vertex (nUnset where unused), and back.
     std::vector<uint32_t> m_anOwnVertex;

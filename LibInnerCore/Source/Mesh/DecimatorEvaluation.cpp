@@ -522,9 +522,9 @@ void CMeshIOData::CDecimator::HandOverPoints(const SCollapse& o, SScratch& oScra
         }
     }
     const std::vector<SNewTriangle>& aNew = oScratch.aNew;
-    for (size_t i = m_abMoved[o.P] ? 1 : 0, n = anPointNew.size(); i < n; ++i)
+    for (size_t i = m_anCollapseMarks[o.P] & nMarkMoved ? 1 : 0, n = anPointNew.size(); i < n; ++i)
     {
-        if (i == 1 && m_abMoved[o.S])
+        if (i == 1 && (m_anCollapseMarks[o.S] & nMarkMoved))
             continue;
         const uint32_t f = aNew[anPointNew[i]].nTriangle;
         std::vector<TY3Vector<float>>& a = m_aaPoints[f];
