@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,21 @@ public:
     class CSpareMemory
     {
     public:
+        // What the weld of an image alone on one thread leaves in the block, which joins the
+        // triangles' corners while it makes them: the block starts with the parents of the
+        // pieces over nVertices vertices (the split's union-find) that the corners of the nLive
+        // live triangles among the nMade it made join, and every live triangle keeps its index
+        // as its key. The split and the removal of the deleted triangles (ReportReduction),
+        // which follow the weld in an import, rely on it while the vertices and triangles stay
+        // as the weld made them, but for that removal: code that changes them in between
+        // releases the memory.
+        struct SJoinedPieces
+        {
+            uint32_t nVertices = 0;
+            uint32_t nMade = 0;
+            uint32_t nLive = 0;
+        };
+
         CSpareMemory() = default;
         CSpareMemory(const CSpareMemory&) {}
         CSpareMemory& operator=(const CSpareMemory&)
@@ -201,23 +217,44 @@ public:
             Release();
             return *this;
         }
-        CSpareMemory(CSpareMemory&&) noexcept = default;
-        CSpareMemory& operator=(CSpareMemory&&) noexcept = default;
+        // The pieces go with the block.
+        CSpareMemory(CSpareMemory&& o) noexcept
+            : m_oBlock(std::move(o.m_oBlock)), m_oJoined(std::exchange(o.m_oJoined, std::nullopt))
+        {
+        }
+        CSpareMemory& operator=(CSpareMemory&& o) noexcept
+        {
+            m_oBlock = std::move(o.m_oBlock);
+            m_oJoined = std::exchange(o.m_oJoined, std::nullopt);
+            return *this;
+        }
 
         // The block when it holds at least nWanted bytes, otherwise an empty one (the block
         // given back); the buffer keeps none either way.
         YScratchBlock oTake(size_t nWanted)
         {
+            m_oJoined.reset();
             YScratchBlock oHeld = std::move(m_oBlock);
             if (oHeld.nBytes() < nWanted)
                 oHeld.Release();
             return oHeld;
         }
-        void Release() { m_oBlock.Release(); }
-        void Keep(YScratchBlock oBlock) { m_oBlock = std::move(oBlock); }
+        void Release()
+        {
+            m_oJoined.reset();
+            m_oBlock.Release();
+        }
+        void Keep(YScratchBlock oBlock, std::optional<SJoinedPieces> oJoined = std::nullopt)
+        {
+            m_oBlock = std::move(oBlock);
+            m_oJoined = oJoined;
+        }
+        // The pieces the block holds joined, if it holds them.
+        const std::optional<SJoinedPieces>& oJoined() const { return m_oJoined; }
 
     private:
         YScratchBlock m_oBlock;
+        std::optional<SJoinedPieces> m_oJoined;
     };
     CSpareMemory oSpareMemory;
 };

@@ -1,6 +1,7 @@
 // The import weld of a binary STL image alone on a pool worker, where every step runs in
 // order on one thread.
 
+#include "PieceJoinsAlone.h"
 #include "Platform/HeapReuse.h"
 #include "Simd/NormalKernels.h"
 #include "WeldVertexSources.h"
@@ -398,7 +399,15 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     // whose corners meet are deleted (their key the deleted tag, their normal left unset: the
     // kernel's figure for them goes unused). The corners of the block after are taken, and
     // their vertices fetched, before the kernel reads those of this one.
+    //
+    // The split follows in an import: each live triangle's corners join their pieces here,
+    // where they are at hand, rather than in a pass of the split's over the triangles. The
+    // parents lie in the table's room, which nothing reads any more, until the corners' miss
+    // numbers at the block's start have been read, and then move there for the split.
     oProgress.BeginStep(5);
+    uint32_t* const anParent = reinterpret_cast<uint32_t*>(aoTable);
+    std::fill_n(anParent, nHeads, nUnusedParent);
+    CPieceJoinsAlone oJoins(anParent, nHeads);
     const CVertex* const pHeadVertices = aVertices.data();
     static_assert(sizeof(CVertex) % sizeof(float) == 0 && offsetof(CVertex, vecPosition) == 0,
                   "a vertex starts with its coordinates, a whole number of floats apart");
@@ -426,7 +435,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             {
                 an[c] = anOfMiss[anMisses[c]];
                 if constexpr (decltype(oFetch)::value)
+                {
                     __builtin_prefetch(pHeadVertices + an[c]);
+                    __builtin_prefetch(anParent + an[c], 1);
+                }
             }
         };
         uint32_t nDeletedHere = 0;
@@ -465,6 +477,7 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                 const __m128i vTail = _mm_unpacklo_epi32(_mm_castps_si128(_mm_movehl_ps(vNormal, vNormal)),
                                                          _mm_cvtsi32_si128(int(tBlock + b)));
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(pb + 32), vTail);
+                oJoins.Join(an + 3 * b);
             }
             aTriangles.insert(aTriangles.end(), aoMade, aoMade + nInBlock);
         }
@@ -472,7 +485,9 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     };
     const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
                                                                               : nMakeAll(std::false_type{});
-    oWorking.HandTo(oMesh);
+    std::memcpy(oWorking.pStart(), anParent, sizeof(uint32_t) * nHeads);
+    oWorking.HandTo(oMesh, CMeshIOData::CSpareMemory::SJoinedPieces{nHeads, uint32_t(nFacets),
+                                                                    uint32_t(nFacets) - nDeleted});
     oResult = {n - nHeads, nDeleted};
     return true;
 }

@@ -129,7 +129,11 @@ void CMeshIOData::SortTrianglesByKey()
 void CMeshIOData::ReportReduction()
 {
     const size_t nBefore = aTriangles.size();
-    SortTrianglesByKey();
+    // The triangles of a weld that left its pieces joined are in key order when none of them
+    // is deleted: their keys are their indices.
+    const std::optional<CSpareMemory::SJoinedPieces>& oJoined = oSpareMemory.oJoined();
+    if (!(oJoined && oJoined->nMade == nBefore && oJoined->nLive == nBefore))
+        SortTrianglesByKey();
     size_t nAfter = nBefore;
     while (nAfter > 0 && aTriangles[nAfter - 1].nKey == nDeletedTag)
         --nAfter;

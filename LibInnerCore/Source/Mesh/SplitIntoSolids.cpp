@@ -3,6 +3,7 @@
 
 #include "Mesh/MeshIOData.h"
 #include "MeshSteps.h"
+#include "PieceJoinsAlone.h"
 #include "Runtime/Error.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -102,14 +104,22 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
     const size_t nWorkingBytes =
         std::max({n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)),
                   bTrianglesAlone ? nParentBytes + nTriangles * sizeof(CTriangle) : 0});
+    // The weld of an import may have joined the pieces already, its parents at the block's
+    // start: the joins below are then left out. The triangles are those it made, or its live
+    // ones once the deleted ones are gone.
+    const std::optional<CSpareMemory::SJoinedPieces> oJoined = oSpareMemory.oJoined();
     YScratchBlock oWorking = oSpareMemory.oTake(nWorkingBytes);
+    const bool bJoined = oWorking && oJoined && oJoined->nVertices == n &&
+                         (nTriangles == oJoined->nMade || nTriangles == oJoined->nLive);
     if (!oWorking)
         oWorking = YScratchBlock::oTake(nWorkingBytes);
     std::byte* const abWorking = oWorking.pData();
     uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking);
-    ForEachChunk(n, nChunks,
-                 [&](size_t, size_t nBegin, size_t nEnd)
-                 { std::fill(anParent + nBegin, anParent + nEnd, nUnused); });
+    static_assert(nUnused == nUnusedParent, "the weld's joins mark unused vertices as the split's do");
+    if (!bJoined)
+        ForEachChunk(n, nChunks,
+                     [&](size_t, size_t nBegin, size_t nEnd)
+                     { std::fill(anParent + nBegin, anParent + nEnd, nUnused); });
     // Every parent is published with release and read with acquire: whoever finds a
     // vertex as a parent also finds that vertex in use (its own parent set), though
     // another thread marked it. Both orders cost nothing beyond relaxed ones on x86.
@@ -160,46 +170,21 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         }
     };
 
-    // The root of v on a pool worker, where no other thread touches a parent: plain loads and
-    // stores, and an unused vertex becomes a root of its own on the way.
-    const auto nFindAlone = [&](uint32_t v)
-    {
-        uint32_t p = anParent[v];
-        if (p == v)
-            return v;
-        if (p == nUnused)
-        {
-            anParent[v] = v;
-            return v;
-        }
-        // Path halving: each vertex on the way takes its grandparent.
-        for (;;)
-        {
-            const uint32_t g = anParent[p];
-            if (g == p)
-                return p;
-            anParent[v] = g;
-            v = g;
-            p = anParent[v];
-            if (p == v)
-                return v;
-        }
-    };
-
     oProgress.BeginStep(1);
     std::atomic<bool> bCornersOk{true};
-    // The deleted triangles the joins met alone on a pool worker (none: every key is set
-    // below without a test).
-    size_t nDeletedAlone = 0;
+    // The deleted triangles the joins met alone on a pool worker, or that the weld's joins
+    // left out (none: every key is set below without a test).
+    size_t nDeletedAlone = bJoined ? nTriangles - oJoined->nLive : 0;
     const auto JoinChunk = [&](auto oShared, size_t nBegin, size_t nEnd, const auto& fnStop)
     {
         // Corners lie anywhere in the vertex order: the parent entries of a triangle some way
         // ahead are fetched while this one joins, unless the parents fit a core's cache.
         constexpr size_t nAhead = 16;
         const bool bFetch = n * sizeof(uint32_t) > nCachedParentBytes;
-        // The corners of the last live triangle joined on shared parents; the root the last
-        // live triangle ended with (alone: none yet, no vertex has the parent n).
+        // On shared parents, the corners of the last live triangle joined and the root it
+        // ended with; alone, the joins keep their own.
         uint32_t anBefore[3] = {nUnused, nUnused, nUnused}, nRootBefore = uint32_t(n);
+        CPieceJoinsAlone oJoinsAlone(anParent, uint32_t(n));
         for (size_t t = nBegin; t < nEnd; ++t)
         {
             if (fnStop(t))
@@ -246,39 +231,17 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 std::copy_n(o.anVertices, 3, anBefore);
             }
             else
-            {
-                // Alone on the parents, one find of the first corner's root serves both joins.
-                // A corner whose parent is the root the live triangle before ended with, which
-                // nothing has moved since, lies under that root: no find. Each root is taken
-                // before the joins; a root joined on the way then points at the current one
-                // already.
-                const auto nRootOf = [&](uint32_t c)
-                {
-                    const uint32_t p = anParent[c];
-                    return p == nRootBefore ? p : nFindAlone(c);
-                };
-                uint32_t nRoot = nRootOf(o.anVertices[0]);
-                const uint32_t anOther[2] = {nRootOf(o.anVertices[1]), nRootOf(o.anVertices[2])};
-                for (uint32_t nOther : anOther)
-                {
-                    if (nOther == nRoot)
-                        continue;
-                    if (nOther < nRoot)
-                        std::swap(nOther, nRoot);
-                    anParent[nOther] = nRoot;
-                }
-                nRootBefore = nRoot;
-            }
+                oJoinsAlone.Join(o.anVertices);
         }
     };
-    if (!bForEachChunk(oProgress, nTriangles, nTriangleChunks,
-                       [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
-                       {
-                           if (bInline)
-                               JoinChunk(std::false_type{}, nBegin, nEnd, fnStop);
-                           else
-                               JoinChunk(std::true_type{}, nBegin, nEnd, fnStop);
-                       }))
+    if (!bJoined && !bForEachChunk(oProgress, nTriangles, nTriangleChunks,
+                                   [&](size_t, size_t nBegin, size_t nEnd, const auto& fnStop)
+                                   {
+                                       if (bInline)
+                                           JoinChunk(std::false_type{}, nBegin, nEnd, fnStop);
+                                       else
+                                           JoinChunk(std::true_type{}, nBegin, nEnd, fnStop);
+                                   }))
         return;
     if (!bCornersOk.load(std::memory_order_relaxed))
     {
@@ -418,7 +381,7 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
                 constexpr size_t nAhead = 16;
                 uint32_t* const pnCount = bOrderPerChunk ? anPlaces.data() + c * nPlaceStride : nullptr;
                 bool bAscending = true;
-                if (bOneSolid && !bKeysBeside && bInline && nDeletedAlone == 0)
+                if (bOneSolid && !bKeysBeside && (bInline || bJoined) && nDeletedAlone == 0)
                 {
                     // Alone, and the joins met no deleted triangle: every key becomes 0, and
                     // the keys ascend.

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -135,7 +136,11 @@ public:
             m_pFree = m_oBlock.pData() + nAt;
     }
     // The split that follows in an import needs less than the block, and finds it mapped.
-    void HandTo(CMeshIOData& oMesh) { oMesh.oSpareMemory.Keep(std::move(m_oBlock)); }
+    void HandTo(CMeshIOData& oMesh,
+                std::optional<CMeshIOData::CSpareMemory::SJoinedPieces> oJoined = std::nullopt)
+    {
+        oMesh.oSpareMemory.Keep(std::move(m_oBlock), oJoined);
+    }
 
 private:
     YScratchBlock m_oBlock;

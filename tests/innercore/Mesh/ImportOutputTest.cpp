@@ -436,6 +436,11 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
         {"tetrahedra, one layer", abTetrahedraImage(300, 1)},
         {"tetrahedra, few", abTetrahedraImage(12, 2)},
         {"one facet", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0}})},
+        {"facets whose corners meet", abBinarySTL({{0, 0, 0, 1, 0, 0, 0, 1, 0},
+                                                   {0, 0, 0, 0, 0, 0, 1, 1, 0},
+                                                   {1, 0, 0, 0, 1, 0, 1, 1, 0},
+                                                   {5, 5, 5, 5, 5, 5, 5, 5, 5},
+                                                   {5, 5, 5, 6, 5, 5, 5, 6, 5}})},
         {"signed zeros", abSignedZeroImage(130)},
         {"facets sharing no corner", abSeparateFacetsImage(70000)},
         {"many facets sharing no corner", abSeparateFacetsImage(600000)},
@@ -450,6 +455,32 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
         const auto poTwoSteps = Kv::poReadSTL(strName, c.ab);
         ASSERT_NE(poTwoSteps, nullptr);
         const auto oWeld = poTwoSteps->oWeldVerticesDroppingMerged(oImport, nullptr);
+        // After the weld in one on a pool worker, the split with the deleted triangles in place,
+        // there and off it, leaves what it leaves on a copy of the welded buffer, which holds
+        // none of the weld's working memory.
+        for (const bool bSplitOnWorker : {true, false})
+        {
+            SCOPED_TRACE(bSplitOnWorker ? "unreduced, split on the worker" : "unreduced, split off it");
+            std::shared_ptr<CMeshIOData> po, poCopy;
+            const auto Split = [&]
+            {
+                po->SplitIntoSolids(nullptr);
+                poCopy->SplitIntoSolids(nullptr);
+            };
+            YThreadPool::poGlobal()->AddWork(
+                [&]
+                {
+                    std::pair<uint32_t, uint32_t> o;
+                    po = Kv::poReadWeldedSTL(strName, c.ab, oImport, nullptr, o);
+                    poCopy = std::make_shared<CMeshIOData>(*po);
+                    if (bSplitOnWorker)
+                        Split();
+                });
+            YThreadPool::poGlobal()->WaitForWork(false);
+            if (!bSplitOnWorker)
+                Split();
+            EXPECT_EQ(nBufferDigest(*po), nBufferDigest(*poCopy));
+        }
         std::pair<uint32_t, uint32_t> oInOne{UINT32_MAX, UINT32_MAX};
         const auto poInOne = Kv::poReadWeldedSTL(strName, c.ab, oImport, nullptr, oInOne);
         ASSERT_NE(poInOne, nullptr);
