@@ -146,8 +146,8 @@ void BM_ReadWeldSplit(benchmark::State& oState)
     {
         std::pair<uint32_t, uint32_t> oWeld;
         auto po = poReadWelded(oWeld);
-        po->ReportReduction();
-        po->SplitIntoSolids(nullptr);
+        po->ReportReduction(Kv::CMeshIOData::EWeldState::eAsWelded);
+        po->SplitIntoSolids(nullptr, Kv::CMeshIOData::EWeldState::eAsWelded);
         if (po->mapSolidTriangleCount.size() != size_t(nGrid * nGrid) || oWeld.second != 0)
             oState.SkipWithError("unexpected split");
         benchmark::DoNotOptimize(po);
@@ -428,8 +428,8 @@ void BM_RatioImport(benchmark::State& oState)
             std::pair<uint32_t, uint32_t> oWeld;
             auto po = Kv::poReadWeldedSTL(QStringLiteral("image.stl"), oImage.ab, Kv::CVoxelSize(10.0f),
                                           nullptr, oWeld);
-            po->ReportReduction();
-            po->SplitIntoSolids(nullptr);
+            po->ReportReduction(Kv::CMeshIOData::EWeldState::eAsWelded);
+            po->SplitIntoSolids(nullptr, Kv::CMeshIOData::EWeldState::eAsWelded);
             bSplitOk = bSplitOk && po->mapSolidTriangleCount.size() == oImage.nSolids;
         };
         if (bOneThread)
@@ -508,7 +508,8 @@ void BM_ImportSteps(benchmark::State& oState)
                 po = Kv::poReadWeldedSTL(QStringLiteral("tori.stl"), abFile, Kv::CVoxelSize(10.0f), nullptr,
                                          oWeld);
             },
-            [&] { po->ReportReduction(); }, [&] { po->SplitIntoSolids(nullptr); }};
+            [&] { po->ReportReduction(Kv::CMeshIOData::EWeldState::eAsWelded); },
+            [&] { po->SplitIntoSolids(nullptr, Kv::CMeshIOData::EWeldState::eAsWelded); }};
         for (size_t i = 0; i < afnSteps.size(); ++i)
         {
             const double dFaults0 = dProcessPageFaults(), dLarge0 = dLargePageFaults();
@@ -587,9 +588,9 @@ void BM_SplitOnly(benchmark::State& oState)
         oState.PauseTiming();
         std::pair<uint32_t, uint32_t> oWeld;
         auto po = poReadWelded(oWeld);
-        po->ReportReduction();
+        po->ReportReduction(Kv::CMeshIOData::EWeldState::eAsWelded);
         oState.ResumeTiming();
-        po->SplitIntoSolids(nullptr);
+        po->SplitIntoSolids(nullptr, Kv::CMeshIOData::EWeldState::eAsWelded);
     }
     SetTriangleRate(oState);
 }

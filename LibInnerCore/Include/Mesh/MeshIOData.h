@@ -120,9 +120,20 @@ public:
 
     // Reorders the triangles and the per-triangle arrays ascending by key (deleted last).
     void SortTrianglesByKey();
+
+    // What the caller of the reduction and the split knows of the vertices and triangles:
+    // eAsWelded, that they are as the read and weld in one (poReadWeldedSTL) left them, but
+    // for the reduction's removal of its deleted triangles. Only then do both take what that
+    // weld left in the spare memory (its joins, its keys in order) instead of working it out.
+    enum class EWeldState
+    {
+        eUnknown,
+        eAsWelded
+    };
+
     // Drops the deleted triangles and reports "Mesh reduced from N to M triangles" (Info)
     // when there were any. Vertices stay.
-    void ReportReduction();
+    void ReportReduction(EWeldState eState = EWeldState::eUnknown);
 
     // Welds. Each runs once, on a fresh buffer whose vertex tags are the creation indices.
     // tol is 1 % of the voxel size's edge length; distances compare squared in float.
@@ -153,7 +164,7 @@ public:
     // Numbers the pieces joined through shared vertex indices (0, 1, ... by their lowest
     // vertex), labels live triangles and used vertices with them, groups the triangles by
     // piece and fills the two per-solid maps. Runs once, after any weld.
-    void SplitIntoSolids(IYActionProgress* poProgress);
+    void SplitIntoSolids(IYActionProgress* poProgress, EWeldState eState = EWeldState::eUnknown);
 
     // Edge-collapse decimation (Source/Mesh/Decimator.h) of indexed, closed, two-manifold
     // data with empty attribute arrays. fMaxError is in voxels of oVoxelSize; fKeepRatio is
@@ -200,9 +211,8 @@ public:
         // pieces over nVertices vertices (the split's union-find) that the corners of the nLive
         // live triangles among the nMade it made join, and every live triangle keeps its index
         // as its key. The split and the removal of the deleted triangles (ReportReduction),
-        // which follow the weld in an import, rely on it while the vertices and triangles stay
-        // as the weld made them, but for that removal: code that changes them in between
-        // releases the memory.
+        // which follow the weld in an import, use it only when their caller vouches that the
+        // vertices and triangles stay as the weld made them (EWeldState::eAsWelded).
         struct SJoinedPieces
         {
             uint32_t nVertices = 0;

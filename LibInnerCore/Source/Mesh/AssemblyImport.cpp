@@ -94,6 +94,9 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     std::shared_ptr<CMeshIOData> poMesh;
     // (vertices merged, triangles deleted) once the mesh data is welded.
     std::optional<std::pair<uint32_t, uint32_t>> oWelded;
+    // As the read and weld in one left it: nothing below changes the mesh before the split
+    // but the reduction.
+    CMeshIOData::EWeldState eWeldState = CMeshIOData::EWeldState::eUnknown;
     {
         const QByteArray abBytes = oYLoadAsset(strPath);
         // Nothing found: say so, rather than let the readers call an absent file's format
@@ -122,6 +125,7 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
             BeginPhase(0.7f);
             oWelded.emplace();
             poMesh = poReadWeldedSTL(strPath, abBytes, oWeldSize, &oProgress, *oWelded);
+            eWeldState = CMeshIOData::EWeldState::eAsWelded;
         }
     }
     if (!poMesh || bAborted(poProgress))
@@ -153,12 +157,12 @@ std::shared_ptr<CAssembly> CAssembly::poLoadFromFile(const QString& strPath, IYA
     }
 
     BeginPhase(0.01f);
-    poMesh->ReportReduction();
+    poMesh->ReportReduction(eWeldState);
     if (bAborted(poProgress))
         return nullptr;
 
     BeginPhase(0.21f);
-    poMesh->SplitIntoSolids(&oProgress);
+    poMesh->SplitIntoSolids(&oProgress, eWeldState);
 
     BeginPhase(0.05f);
     return poFromMeshData(poMesh, QFileInfo(strPath).fileName(), &oProgress, eOpenMesh, eNonManifold,

@@ -126,13 +126,14 @@ void CMeshIOData::SortTrianglesByKey()
     ApplyPermutation(aPrimalEdges, anOrder);
 }
 
-void CMeshIOData::ReportReduction()
+void CMeshIOData::ReportReduction(EWeldState eState)
 {
     const size_t nBefore = aTriangles.size();
     // The triangles of a weld that left its pieces joined are in key order when none of them
     // is deleted: their keys are their indices.
     const std::optional<CSpareMemory::SJoinedPieces>& oJoined = oSpareMemory.oJoined();
-    if (!(oJoined && oJoined->nMade == nBefore && oJoined->nLive == nBefore))
+    const bool bAsWelded = eState == EWeldState::eAsWelded && oJoined;
+    if (!(bAsWelded && oJoined->nMade == nBefore && oJoined->nLive == nBefore))
         SortTrianglesByKey();
     size_t nAfter = nBefore;
     while (nAfter > 0 && aTriangles[nAfter - 1].nKey == nDeletedTag)

@@ -60,7 +60,7 @@ template <bool bWrite = false> inline void PrefetchParent(const uint32_t* anPare
 
 } // namespace
 
-void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
+void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress, EWeldState eState)
 {
     const size_t n = aVertices.size();
     const size_t nTriangles = aTriangles.size();
@@ -105,11 +105,11 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress)
         std::max({n * sizeof(uint32_t), nTriangles * (nTriangleBytes + sizeof(uint32_t)),
                   bTrianglesAlone ? nParentBytes + nTriangles * sizeof(CTriangle) : 0});
     // The weld of an import may have joined the pieces already, its parents at the block's
-    // start: the joins below are then left out. The triangles are those it made, or its live
-    // ones once the deleted ones are gone.
+    // start: the joins below are then left out, when the caller vouches for the weld. The
+    // triangles are those it made, or its live ones once the deleted ones are gone.
     const std::optional<CSpareMemory::SJoinedPieces> oJoined = oSpareMemory.oJoined();
     YScratchBlock oWorking = oSpareMemory.oTake(nWorkingBytes);
-    const bool bJoined = oWorking && oJoined && oJoined->nVertices == n &&
+    const bool bJoined = eState == EWeldState::eAsWelded && oWorking && oJoined && oJoined->nVertices == n &&
                          (nTriangles == oJoined->nMade || nTriangles == oJoined->nLive);
     if (!oWorking)
         oWorking = YScratchBlock::oTake(nWorkingBytes);

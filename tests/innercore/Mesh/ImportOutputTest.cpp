@@ -464,7 +464,7 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
             std::shared_ptr<CMeshIOData> po, poCopy;
             const auto Split = [&]
             {
-                po->SplitIntoSolids(nullptr);
+                po->SplitIntoSolids(nullptr, CMeshIOData::EWeldState::eAsWelded);
                 poCopy->SplitIntoSolids(nullptr);
             };
             YThreadPool::poGlobal()->AddWork(
@@ -479,6 +479,25 @@ TEST(ImportOutput, ReadAndWeldInOneLeavesWhatTheReadAndTheWeldLeave)
             YThreadPool::poGlobal()->WaitForWork(false);
             if (!bSplitOnWorker)
                 Split();
+            EXPECT_EQ(nBufferDigest(*po), nBufferDigest(*poCopy));
+        }
+        // A caller that changes the triangles after the weld and does not vouch for it gets
+        // the split of what it changed, not the weld's joins: the first triangle's corner moved
+        // onto the last triangle's joins their pieces.
+        {
+            SCOPED_TRACE("edited after the weld");
+            std::shared_ptr<CMeshIOData> po, poCopy;
+            YThreadPool::poGlobal()->AddWork(
+                [&]
+                {
+                    std::pair<uint32_t, uint32_t> o;
+                    po = Kv::poReadWeldedSTL(strName, c.ab, oImport, nullptr, o);
+                    po->aTriangles.front().anVertices[0] = po->aTriangles.back().anVertices[1];
+                    poCopy = std::make_shared<CMeshIOData>(*po);
+                    po->SplitIntoSolids(nullptr);
+                    poCopy->SplitIntoSolids(nullptr);
+                });
+            YThreadPool::poGlobal()->WaitForWork(false);
             EXPECT_EQ(nBufferDigest(*po), nBufferDigest(*poCopy));
         }
         std::pair<uint32_t, uint32_t> oInOne{UINT32_MAX, UINT32_MAX};
