@@ -1,0 +1,351 @@
+// The search of the gradient repair: which voxels each sweep rescales, row by row, in parallel.
+
+#include "DensityField/GradientRepair/CandidateSearch.h"
+
+#include "DensityField/FieldAccessors.h"
+#include "DensityField/GradientRepair/ActiveGrains.h"
+#include "DensityField/GradientRepair/RowWrites.h"
+#include "DensityField/GradientRepair/SweepRows.h"
+
+#include "Concurrency/ForEachItem.h"
+#include "Concurrency/ThreadPool.h"
+#include "Simd/OffsetKernels.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Kv::GradientRepair
+{
+
+namespace
+{
+// Which voxels each sweep rescales, from which neighbour and by what step: all of it depends
+// on the source alone, so every row is searched at once, for both sweeps, by any thread. The
+// voxels found go into the kept writes, their values left for the sweeps.
+class CCandidateSearch
+{
+public:
+    // nRepair tells this repair's source rows from those a thread kept from another one.
+    CCandidateSearch(const CDensityField& oSource, CRowWrites& oWrites, const CActiveGrains& oActive,
+                     uint64_t nRepair)
+        : m_oSource(oSource), m_oWrites(oWrites),
+          m_B(oSource.oBoundingBox()), m_aoSweeps{SSweepRows(m_B, 1), SSweepRows(m_B, -1)},
+          m_oActive(oActive), m_nRepair(nRepair)
+    {
+        // Kept rows hold whole grains of the window's grid, from one voxel before the box to
+        // one after it.
+        const int xWindow = oSource.oDataWindow().vecMin.x, xLow = std::min(xWindow, m_B.vecMin.x) - 1;
+        m_xKept0 = xWindow - 16 * ((xWindow - xLow + 15) / 16);
+        m_nKeptGrains = std::max(1, (std::max(m_B.vecMax.x, xWindow) + 1 - m_xKept0 + 15) / 16);
+    }
+
+    // One task per row of grains of the window's grid (16 x 16 rows): the rows of a task share
+    // their runs, and the source rows they read each other's. False when memory ran out.
+    bool bRun()
+    {
+        const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
+        const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
+        const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
+        const int nGY = gy1 - gy0;
+        std::atomic<bool> bFailed{false};
+        YForEachItem(
+            *YThreadPool::poGlobal(), uint32_t(nGY * (gz1 - gz0)),
+            [&](uint32_t nItem)
+            {
+                if (bFailed)
+                    return;
+                try
+                {
+                    const int y0 = w.y + 16 * (gy0 + int(nItem) % nGY);
+                    const int z0 = w.z + 16 * (gz0 + int(nItem) / nGY);
+                    SRows& r = oRows();
+                    CDensityField::CReadAccessor oSource(m_oSource);
+                    for (int z = std::max(z0, m_B.vecMin.z); z < std::min(z0 + 16, m_B.vecMax.z); ++z)
+                        for (int y = std::max(y0, m_B.vecMin.y); y < std::min(y0 + 16, m_B.vecMax.y); ++y)
+                            Row(r, oSource, y, z);
+                }
+                catch (const std::bad_alloc&)
+                {
+                    bFailed = true;
+                }
+            });
+        return !bFailed;
+    }
+
+private:
+    // A source row a thread read: the repair, the row, its values over the kept columns and
+    // which of their grains it read.
+    struct SKeptRow
+    {
+        uint64_t nRepair = 0;
+        int y = 0, z = 0;
+        std::vector<TDensity> at;
+        std::vector<uint64_t> anRead;
+    };
+
+    // Scratch rows of one thread, kept between rows.
+    struct SRows
+    {
+        // The source rows kept, by y mod 32 and z mod 4: the rows of a task and those next to
+        // it at one z never share a place, nor do the five rows one row reads.
+        std::array<SKeptRow, 128> aoKept;
+        // The source's row, the rows before and after it in y (y - 1 and y + 1), and before and
+        // after it in z.
+        const TDensity *atSource = nullptr, *atSourceYLow = nullptr, *atSourceYHigh = nullptr,
+                       *atSourceZLow = nullptr, *atSourceZHigh = nullptr;
+        // The chunk where the rows keep the voxels they rescale. A row's room holds the forward
+        // sweep's voxels from its start on and the backward sweep's from its end down, so both
+        // come in their sweep's order while the runs go in rising x.
+        SWriteChunk oChunk;
+        SWrite* aptFound[2] = {};
+        double* apdFound[2] = {};
+        // Per sweep, the row's runs of voxels it may change, and the repair and rows they are of;
+        // and the runs of either sweep, which the row reads.
+        std::array<std::vector<std::pair<int, int>>, 2> aaRuns;
+        std::array<uint64_t, 2> anRunsRepair{};
+        std::array<CActiveGrains::SRowKey, 2> aoRunsKey;
+        std::vector<std::pair<int, int>> aBothRuns;
+        // What a sweep does with each voxel of a run, and the steps of those it rescales
+        // (YSimd::RepairCandidates).
+        std::vector<uint8_t> anCode;
+        std::vector<double> adStep;
+    };
+
+    // The calling thread's scratch rows.
+    static SRows& oRows()
+    {
+        // Reached through a pointer: a callee given the thread-local's own address would look
+        // it up again at every use.
+        thread_local std::unique_ptr<SRows> s_poRows;
+        if (!s_poRows)
+            s_poRows = std::make_unique<SRows>();
+        return *s_poRows;
+    }
+
+    // Whether the runs of sweep s in row (y, z) are those r holds, which it gets if not.
+    bool bSameRuns(SRows& r, const SSweepRows& s, int y, int z) const
+    {
+        const size_t i = size_t(s.iSweep);
+        const CActiveGrains::SRowKey oKey =
+            s.bVisits(y, z) ? m_oActive.oRowKey(y, z, s.iDir) : CActiveGrains::SRowKey();
+        if (r.anRunsRepair[i] == m_nRepair && r.aoRunsKey[i] == oKey)
+            return true;
+        m_oActive.Runs(oKey, s.iLowX, s.iLowX + s.nX, s.iDir, r.aaRuns[i]);
+        r.anRunsRepair[i] = m_nRepair;
+        r.aoRunsKey[i] = oKey;
+        return false;
+    }
+
+    // The row (y, z) of both sweeps with the calling thread's scratch rows r: every voxel of
+    // either sweep's runs is read once, and each sweep rescales those of its own runs (of the
+    // others its rule keeps each: their neighbours behind it hold their own density).
+    void Row(SRows& r, CDensityField::CReadAccessor& oSource, int y, int z)
+    {
+        m_oWrites.KeepNone(0, y, z);
+        m_oWrites.KeepNone(1, y, z);
+        // The runs of the row before it most often serve (same row of grains, off its faces).
+        const bool bSame = bSameRuns(r, m_aoSweeps[0], y, z) & bSameRuns(r, m_aoSweeps[1], y, z);
+        if (!bSame)
+        {
+            // Both sweeps' runs, rising in x, merged where they meet or overlap.
+            r.aBothRuns.clear();
+            auto it0 = r.aaRuns[0].begin(), it1 = r.aaRuns[1].begin();
+            while (it0 != r.aaRuns[0].end() || it1 != r.aaRuns[1].end())
+            {
+                const bool bFirst =
+                    it1 == r.aaRuns[1].end() || (it0 != r.aaRuns[0].end() && it0->first <= it1->first);
+                const std::pair<int, int> o = bFirst ? *it0++ : *it1++;
+                if (!r.aBothRuns.empty() && r.aBothRuns.back().second >= o.first)
+                    r.aBothRuns.back().second = std::max(r.aBothRuns.back().second, o.second);
+                else
+                    r.aBothRuns.push_back(o);
+            }
+        }
+        if (r.aBothRuns.empty())
+            return;
+        // Only voxels inside the window are written.
+        const TYIntegerBox<int> w = m_oSource.oDataWindow();
+        if (y < w.vecMin.y || y >= w.vecMax.y || z < w.vecMin.z || z >= w.vecMax.z)
+            return;
+        // The voxels go straight into the thread's chunk, which has room for every voxel of the
+        // runs in either sweep.
+        size_t nMost = 0;
+        for (const auto& [x0, x1] : r.aBothRuns)
+            nMost += size_t(x1 - x0);
+        m_oWrites.MakeRoom(2 * nMost, r.oChunk);
+        r.aptFound[0] = r.oChunk.pt;
+        r.apdFound[0] = r.oChunk.pd;
+        r.aptFound[1] = r.oChunk.pt + 2 * nMost;
+        r.apdFound[1] = r.oChunk.pd + 2 * nMost;
+        const bool abVisits[2] = {m_aoSweeps[0].bVisits(y, z), m_aoSweeps[1].bVisits(y, z)};
+        for (const auto& [x0, x1] : r.aBothRuns)
+            Run(r, oSource, abVisits, y, z, x0, x1);
+        // The backward sweep's voxels moved down to follow the forward one's.
+        const size_t n0 = size_t(r.aptFound[0] - r.oChunk.pt);
+        const size_t n1 = size_t(r.oChunk.pt + 2 * nMost - r.aptFound[1]);
+        if (n0 > 0)
+            m_oWrites.Keep(0, y, z, n0, r.oChunk);
+        if (n1 > 0)
+        {
+            std::memmove(r.oChunk.pt, r.aptFound[1], n1 * sizeof(SWrite));
+            std::memmove(r.oChunk.pd, r.apdFound[1], n1 * sizeof(double));
+            m_oWrites.Keep(1, y, z, n1, r.oChunk);
+        }
+    }
+
+    // The source's row (y, z) from column x0 on over n columns: from the row kept, which reads
+    // the grains it lacks (each grain of a row at most once in a repair, and only those that
+    // some run of a row next to it needs). Inlined into Run's five calls: most find their
+    // grains read already, where a call's saved registers cost as much as the lookup.
+    [[gnu::always_inline]] const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0,
+                                                      int n, int y, int z) const
+    {
+        SKeptRow& o = r.aoKept[size_t((y & 31) | (z & 3) << 5)];
+        if (o.nRepair != m_nRepair || o.y != y || o.z != z)
+        {
+            o.nRepair = m_nRepair;
+            o.y = y;
+            o.z = z;
+            o.anRead.assign(size_t(m_nKeptGrains + 63) / 64, 0);
+            if (o.at.size() < size_t(m_nKeptGrains) * 16)
+                o.at.resize(size_t(m_nKeptGrains) * 16);
+        }
+        // Grains a word of flags at a time: runs of read ones stepped over, runs of unread ones
+        // read at once (up to the word's end).
+        const int g1 = (x0 + n - 1 - m_xKept0) >> 4;
+        for (int g = (x0 - m_xKept0) >> 4; g <= g1;)
+        {
+            uint64_t& nWord = o.anRead[size_t(g) >> 6];
+            const uint64_t nFrom = nWord >> (g & 63);
+            if (const int nRead = std::countr_one(nFrom); nRead > 0)
+            {
+                g += nRead;
+                continue;
+            }
+            const int gEnd = std::min({g1 + 1, g + std::countr_zero(nFrom), (g | 63) + 1});
+            const int nGrains = gEnd - g;
+            nWord |= (nGrains == 64 ? ~uint64_t(0) : (uint64_t(1) << nGrains) - 1) << (g & 63);
+            oSource.GetRowUncached({m_xKept0 + 16 * g, y, z}, 16 * nGrains, o.at.data() + 16 * g);
+            g = gEnd;
+        }
+        return o.at.data() + (x0 - m_xKept0);
+    }
+
+    // The voxels [x0, x1) of the row (y, z), for the sweeps that visit the row; the rows are
+    // read over one voxel more on either side.
+    void Run(SRows& r, CDensityField::CReadAccessor& oSource, const bool (&abVisits)[2], int y, int z, int x0,
+             int x1)
+    {
+        const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
+        // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
+        r.atSourceYHigh = pSourceRow(r, oSource, iRowX0, nRow, y + 1, z);
+        r.atSource = pSourceRow(r, oSource, iRowX0, nRow, y, z);
+        r.atSourceYLow = pSourceRow(r, oSource, iRowX0, nRow, y - 1, z);
+        r.atSourceZLow = pSourceRow(r, oSource, iRowX0, nRow, y, z - 1);
+        r.atSourceZHigh = pSourceRow(r, oSource, iRowX0, nRow, y, z + 1);
+        // The scratch rows only grow: a resize that grows fills what it adds.
+        const int n = x1 - x0;
+        // The codes are read eight at a time, the last eight past the run's end.
+        if (r.adStep.size() < size_t(n))
+        {
+            r.anCode.resize(size_t(n + 7) / 8 * 8 + 8);
+            r.adStep.resize(size_t(n));
+        }
+        const TYIntegerBox<int> w = m_oSource.oDataWindow();
+        for (const SSweepRows& s : m_aoSweeps)
+            if (abVisits[s.iSweep])
+                Sweep(r, s, x0, n, std::max(w.vecMin.x, s.iLowX), std::min(w.vecMax.x, s.iLowX + s.nX));
+    }
+
+    // The voxels of the run [x0, x0 + n) of the rows r read that sweep s rescales, of those in
+    // [xLo, xHi) (inside the window and the sweep's range).
+    void Sweep(SRows& r, const SSweepRows& s, int x0, int n, int xLo, int xHi)
+    {
+        const int iDir = s.iDir;
+        const TDensity* atYBack = iDir > 0 ? r.atSourceYLow : r.atSourceYHigh;
+        const TDensity* atZBack = iDir > 0 ? r.atSourceZLow : r.atSourceZHigh;
+        YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, atYBack + 1, atZBack + 1,
+                                (iDir > 0 ? r.atSourceYHigh : r.atSourceYLow) + 1,
+                                (iDir > 0 ? r.atSourceZHigh : r.atSourceZLow) + 1, iDir, uint32_t(n));
+        // The codes past the run's end, and of voxels outside [xLo, xHi) (which are not
+        // written), say keep: the words of codes then need no clipping.
+        constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
+        std::memcpy(r.anCode.data() + n, &nKeepEight, sizeof nKeepEight);
+        const int jLo = std::clamp(xLo - x0, 0, n), jHi = std::clamp(xHi - x0, jLo, n);
+        if (jLo > 0 || jHi < n)
+        {
+            std::memset(r.anCode.data(), YSimd::nRepairKeep, size_t(jLo));
+            std::memset(r.anCode.data() + jHi, YSimd::nRepairKeep, size_t(n - jHi));
+        }
+        // Most runs change nothing.
+        const int nWords = (n + 7) / 8;
+        auto nChanged = [&](int k)
+        {
+            uint64_t nCodes;
+            std::memcpy(&nCodes, r.anCode.data() + 8 * k, sizeof nCodes);
+            return ((nCodes ^ nKeepEight) >> 2) & 0x0101010101010101ull;
+        };
+        int kFirst = 0;
+        while (kFirst < nWords && nChanged(kFirst) == 0)
+            ++kFirst;
+        if (kFirst == nWords)
+            return;
+        // The voxels to rescale, eight codes a word, in rising x: a code other than nRepairKeep
+        // (4) has bit 2 set once xored with it, so each such voxel is one bit of the word. Each
+        // keeps its step and the source value of the neighbour its base comes from, the forward
+        // sweep's from its room's start up, the backward one's from its end down.
+        SWrite*& pt = r.aptFound[s.iSweep];
+        double*& pd = r.apdFound[s.iSweep];
+        auto Find = [&](int j, auto kForward) __attribute__((always_inline))
+        {
+            const uint8_t nCode = r.anCode[size_t(j)];
+            const size_t i = size_t(j) + 1;
+            const TDensity tSource = nCode == 0   ? r.atSource[ptrdiff_t(i) - iDir]
+                                     : nCode == 1 ? atYBack[i]
+                                     : nCode == 2 ? atZBack[i]
+                                                  : TDensity(0);
+            if constexpr (decltype(kForward)::value)
+            {
+                *pt++ = {x0 + j, tSource, nCode};
+                *pd++ = r.adStep[size_t(j)];
+            }
+            else
+            {
+                *--pt = {x0 + j, tSource, nCode};
+                *--pd = r.adStep[size_t(j)];
+            }
+        };
+        // The words before the first with a change hold none.
+        for (int k = kFirst; k < nWords; ++k)
+            for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
+                if (iDir > 0)
+                    Find(8 * k + std::countr_zero(nBits) / 8, std::true_type());
+                else
+                    Find(8 * k + std::countr_zero(nBits) / 8, std::false_type());
+    }
+
+    const CDensityField& m_oSource;
+    CRowWrites& m_oWrites;
+    const TYIntegerBox<int> m_B;
+    const std::array<SSweepRows, 2> m_aoSweeps;
+    int m_xKept0, m_nKeptGrains; // the first column and the grains of the rows kept
+    const CActiveGrains& m_oActive;
+    const uint64_t m_nRepair;
+};
+} // namespace
+
+bool bFindRescaledVoxels(const CDensityField& oSource, CRowWrites& oWrites, const CActiveGrains& oActive,
+                         uint64_t nRepair)
+{
+    return CCandidateSearch(oSource, oWrites, oActive, nRepair).bRun();
+}
+
+} // namespace Kv::GradientRepair

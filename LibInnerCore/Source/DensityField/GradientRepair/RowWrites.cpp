@@ -1,0 +1,96 @@
+// The write-back of the kept writes into the copy.
+
+#include "DensityField/GradientRepair/RowWrites.h"
+
+#include "DensityField/FieldAccessors.h"
+
+#include "Concurrency/ForEachItem.h"
+#include "Concurrency/ThreadPool.h"
+#include "SparseGrid/GridWalk.h"
+
+#include <array>
+#include <atomic>
+#include <new>
+
+namespace Kv::GradientRepair
+{
+
+bool CRowWrites::bWriteInto(CDensityField& oCopy) const
+{
+    if (m_nY == 0 || m_nZ == 0)
+        return true;
+    const TY3IntVector<int> w = oCopy.oDataWindow().vecMin;
+    const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
+    const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
+    const int nGY = gy1 - gy0;
+    std::atomic<bool> bFailed{false};
+    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nGY * (gz1 - gz0)),
+                 [&](uint32_t nItem)
+                 {
+                     try
+                     {
+                         if (!bWriteGrainRow(oCopy, w, gy0 + int(nItem) % nGY, gz0 + int(nItem) / nGY))
+                             bFailed = true;
+                     }
+                     catch (const std::bad_alloc&)
+                     {
+                         bFailed = true;
+                     }
+                 });
+    return !bFailed;
+}
+
+bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
+{
+    using CWrite = CDensityField::CWriteAccessor;
+    CWrite oWrite(oCopy, CWrite::ELocks::eOpenBrickOnly);
+    CWrite::COpenGrain oGrain;
+    uint32_t nOpen = UINT32_MAX;
+    const int y0 = std::max(m_B.vecMin.y, w.y + gy * 16), y1 = std::min(m_B.vecMax.y, w.y + gy * 16 + 16);
+    const int z0 = std::max(m_B.vecMin.z, w.z + gz * 16), z1 = std::min(m_B.vecMax.z, w.z + gz * 16 + 16);
+    const TYIntegerBox<int> oRows({m_B.vecMin.x, y0, z0}, {m_B.vecMax.x, y1, z1});
+    // The bricks come in rising x. Of each row's writes, per sweep, the bricks before took
+    // the first ones in rising x: from the front of the forward writes (x rising), from the
+    // back of the backward ones (x falling).
+    std::array<std::array<uint32_t, 256>, 2> aanTaken{};
+    return GridWalk::bForEachBrick(
+        oCopy, oRows, GridWalk::ERun::eHere,
+        [&](const GridWalk::SBrick& oPlace)
+        {
+            const int xHi = w.x + int(256 * oPlace.vecCell.x) + 256;
+            for (int z = z0; z < z1; ++z)
+                for (int y = y0; y < y1; ++y)
+                {
+                    // The row's grains and voxels differ from its first ones in x alone.
+                    const uint32_t nRowGrain =
+                        oPlace.nBrick << 12 | Grid::nGrainNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
+                    const uint32_t nRowVoxel = Grid::nVoxelNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
+                    auto bWrite = [&](const SWrite& o)
+                    {
+                        const uint32_t rx = uint32_t(o.x - w.x);
+                        if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
+                        {
+                            nOpen = nRowGrain | ((rx >> 4) & 15);
+                            oGrain = oWrite.oOpenGrain(oPlace.nBrick, nOpen & 4095);
+                        }
+                        return oGrain.bSetValue(nRowVoxel | (rx & 15), o.t);
+                    };
+                    const size_t k = size_t(z - z0) * 16 + size_t(y - y0);
+                    const std::span<const SWrite> aForward = aRow(0, y, z);
+                    size_t j = aanTaken[0][k];
+                    for (; j < aForward.size() && aForward[j].x < xHi; ++j)
+                        if (!bWrite(aForward[j]))
+                            return false;
+                    aanTaken[0][k] = uint32_t(j);
+                    const std::span<const SWrite> aBackward = aRow(1, y, z);
+                    j = aBackward.size() - aanTaken[1][k];
+                    for (; j > 0 && aBackward[j - 1].x < xHi; --j)
+                        if (!bWrite(aBackward[j - 1]))
+                            return false;
+                    aanTaken[1][k] = uint32_t(aBackward.size() - j);
+                }
+            return true;
+        });
+}
+
+} // namespace Kv::GradientRepair

@@ -1,0 +1,182 @@
+// The sweeps of the gradient repair: the values of the voxels the search found, blocks of rows
+// in parallel as soon as the blocks before them are done.
+
+#include "DensityField/GradientRepair/Sweep.h"
+
+#include "DensityField/GradientRepair/RowWrites.h"
+#include "DensityField/GradientRepair/SweepRows.h"
+#include "DensityField/GradientRepair/WriteCursor.h"
+
+#include "Concurrency/ThreadPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+namespace Kv::GradientRepair
+{
+
+namespace
+{
+// One sweep: the values of the voxels the search found for it. A voxel's value is its step
+// over the copy's value at the neighbour it was found with, so a row needs the rows before it
+// in y and in z done; blocks of rows run as soon as theirs are.
+class CSweep
+{
+public:
+    CSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir) : m_oWrites(oWrites), m_oRows(B, iDir)
+    {
+    }
+
+    bool bRun()
+    {
+        if (m_oRows.bEmpty())
+            return true;
+        const int iDir = m_oRows.iDir;
+        // Blocks of nBlock x nBlock rows run as one item, row after row in scan order. A block
+        // needs the block before it in y and the one before it in z; it becomes ready when
+        // both are done, and the ready block nearest the start runs first.
+        constexpr int nBlock = 8;
+        const int nBlocksY = (m_oRows.nY + nBlock - 1) / nBlock,
+                  nBlocksZ = (m_oRows.nZ + nBlock - 1) / nBlock;
+        const int nBlocks = nBlocksY * nBlocksZ;
+        std::vector<std::atomic<uint8_t>> anWaiting(static_cast<size_t>(nBlocks));
+        for (int C = 0; C < nBlocksZ; ++C)
+            for (int A = 0; A < nBlocksY; ++A)
+                anWaiting[size_t(C * nBlocksY + A)].store(uint8_t((A > 0) + (C > 0)),
+                                                          std::memory_order_relaxed);
+        std::atomic<int> nDone{0};
+        std::mutex oReadyLock;
+        // A heap of ready blocks, the smallest A + C on top.
+        std::vector<int> aiReady{0};
+        auto fnLater = [nBlocksY](int a, int b)
+        { return a / nBlocksY + a % nBlocksY > b / nBlocksY + b % nBlocksY; };
+        auto fnMakeReady = [&](int i)
+        {
+            std::lock_guard oGuard(oReadyLock);
+            aiReady.push_back(i);
+            std::push_heap(aiReady.begin(), aiReady.end(), fnLater);
+        };
+        auto fnBlock = [&](int A, int C)
+        {
+            const int c0 = C * nBlock, c1 = std::min(m_oRows.nZ, c0 + nBlock);
+            const int a0 = A * nBlock, a1 = std::min(m_oRows.nY, a0 + nBlock);
+            for (int c = c0; c < c1; ++c)
+                for (int a = a0; a < a1; ++a)
+                {
+                    // The next row's voxels load while this one is done.
+                    if (a + 1 < m_oRows.nY)
+                        m_oWrites.Prefetch(m_oRows.iSweep, m_oRows.iStartY + iDir * (a + 1),
+                                           m_oRows.iStartZ + iDir * c);
+                    Row(m_oRows.iStartY + iDir * a, m_oRows.iStartZ + iDir * c);
+                }
+        };
+        auto fnWork = [&]
+        {
+            while (nDone.load(std::memory_order_acquire) < nBlocks)
+            {
+                int i = -1;
+                {
+                    std::lock_guard oGuard(oReadyLock);
+                    if (!aiReady.empty())
+                    {
+                        std::pop_heap(aiReady.begin(), aiReady.end(), fnLater);
+                        i = aiReady.back();
+                        aiReady.pop_back();
+                    }
+                }
+                if (i < 0)
+                {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const int A = i % nBlocksY, C = i / nBlocksY;
+                fnBlock(A, C);
+                if (A + 1 < nBlocksY && anWaiting[size_t(i + 1)].fetch_sub(1) == 1)
+                    fnMakeReady(i + 1);
+                if (C + 1 < nBlocksZ && anWaiting[size_t(i + nBlocksY)].fetch_sub(1) == 1)
+                    fnMakeReady(i + nBlocksY);
+                nDone.fetch_add(1, std::memory_order_release);
+            }
+        };
+        YThreadPool* poPool = YThreadPool::poGlobal();
+        const int nTasks = YThreadPool::bOnWorker() ? 1 : std::min<int>(nBlocks, int(poPool->nThreadCount()));
+        for (int k = 1; k < nTasks; ++k)
+            poPool->AddWork(fnWork);
+        fnWork();
+        poPool->WaitForWork(false);
+        return true;
+    }
+
+private:
+    // The values of the voxels the sweep rescales in row (y, z).
+    void Row(int y, int z)
+    {
+        const int iDir = m_oRows.iDir, iSweep = m_oRows.iSweep;
+        const double* pd = nullptr;
+        const std::span<SWrite> at = m_oWrites.aRowToFill(iSweep, y, z, pd);
+        if (at.empty())
+            return;
+        // The row's voxels go in the sweep's order, and so do the columns they look up.
+        auto oCursor = [&](int iOf, int yRow, int zRow)
+        { return CWriteCursor(m_oWrites.aRow(iOf, yRow, zRow), iOf == 0 ? 1 : -1, iDir); };
+        CWriteCursor oYBack = oCursor(iSweep, y - iDir, z), oZBack = oCursor(iSweep, y, z - iDir);
+        // What the earlier sweep rescaled in the row and in the rows before it (the forward
+        // sweep has none).
+        CWriteCursor oEarlier, oYBackEarlier, oZBackEarlier;
+        if (iSweep > 0)
+        {
+            oEarlier = oCursor(0, y, z);
+            oYBackEarlier = oCursor(0, y - iDir, z);
+            oZBackEarlier = oCursor(0, y, z - iDir);
+        }
+        // The copy's value at x of a row behind: what this sweep rescaled there, else what the
+        // earlier one did (this sweep has not reached this row yet), else the source's.
+        auto tCopy = [](CWriteCursor& oThis, CWriteCursor& oPrior, int x, TDensity tSource)
+        {
+            TDensity t = tSource;
+            if (!oThis.bAt(x, t))
+                oPrior.bAt(x, t);
+            return t;
+        };
+        for (size_t k = 0; k < at.size(); ++k)
+        {
+            const int x = at[k].x;
+            const uint8_t nCode = at[k].nCode;
+            double dBase = 32767.0;
+            if (nCode == 0)
+            {
+                // The voxel before it in the row: rescaled just now, or as the earlier sweep left it.
+                const int xBefore = x - iDir;
+                TDensity t = at[k].t;
+                if (k > 0 && at[k - 1].x == xBefore)
+                    t = at[k - 1].t;
+                else
+                    oEarlier.bAt(xBefore, t);
+                dBase = double(t);
+            }
+            else if (nCode == 1)
+                dBase = double(tCopy(oYBack, oYBackEarlier, x, at[k].t));
+            else if (nCode == 2)
+                dBase = double(tCopy(oZBack, oZBackEarlier, x, at[k].t));
+            // Rounded to the nearest density, halves up, and clamped: on [0, 65535] the
+            // conversion's truncation is the floor, and below 0 or above 65535 both give the
+            // bound (the step is finite: a voxel rescaled has a candidate of another density).
+            at[k].t = TDensity(std::clamp(pd[k] + dBase + 0.5, 0.0, 65535.0));
+        }
+    }
+
+    CRowWrites& m_oWrites;
+    const SSweepRows m_oRows;
+};
+} // namespace
+
+bool bRunSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir)
+{
+    return CSweep(oWrites, B, iDir).bRun();
+}
+
+} // namespace Kv::GradientRepair
