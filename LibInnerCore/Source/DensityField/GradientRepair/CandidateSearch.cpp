@@ -324,12 +324,16 @@ private:
             }
         };
         // The words before the first with a change hold none.
-        for (int k = kFirst; k < nWords; ++k)
-            for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
-                if (iDir > 0)
-                    Find(8 * k + std::countr_zero(nBits) / 8, std::true_type());
-                else
-                    Find(8 * k + std::countr_zero(nBits) / 8, std::false_type());
+        auto FindAll = [&](auto kForward) __attribute__((always_inline))
+        {
+            for (int k = kFirst; k < nWords; ++k)
+                for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
+                    Find(8 * k + std::countr_zero(nBits) / 8, kForward);
+        };
+        if (iDir > 0)
+            FindAll(std::true_type());
+        else
+            FindAll(std::false_type());
     }
 
     const CDensityField& m_oSource;

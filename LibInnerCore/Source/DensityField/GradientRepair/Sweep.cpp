@@ -71,7 +71,10 @@ public:
                     if (a + 1 < m_oRows.nY)
                         m_oWrites.Prefetch(m_oRows.iSweep, m_oRows.iStartY + iDir * (a + 1),
                                            m_oRows.iStartZ + iDir * c);
-                    Row(m_oRows.iStartY + iDir * a, m_oRows.iStartZ + iDir * c);
+                    if (iDir > 0)
+                        Row<1>(m_oRows.iStartY + a, m_oRows.iStartZ + c);
+                    else
+                        Row<-1>(m_oRows.iStartY - a, m_oRows.iStartZ - c);
                 }
         };
         auto fnWork = [&]
@@ -112,30 +115,31 @@ public:
     }
 
 private:
-    // The values of the voxels the sweep rescales in row (y, z).
-    void Row(int y, int z)
+    // The values of the voxels the sweep in the direction iDir rescales in row (y, z).
+    template <int iDir> void Row(int y, int z)
     {
-        const int iDir = m_oRows.iDir, iSweep = m_oRows.iSweep;
+        constexpr int iSweep = iDir > 0 ? 0 : 1;
         const double* pd = nullptr;
         const std::span<SWrite> at = m_oWrites.aRowToFill(iSweep, y, z, pd);
         if (at.empty())
             return;
-        // The row's voxels go in the sweep's order, and so do the columns they look up.
-        auto oCursor = [&](int iOf, int yRow, int zRow)
-        { return CWriteCursor(m_oWrites.aRow(iOf, yRow, zRow), iOf == 0 ? 1 : -1, iDir); };
-        CWriteCursor oYBack = oCursor(iSweep, y - iDir, z), oZBack = oCursor(iSweep, y, z - iDir);
+        // The row's voxels go in the sweep's order, and so do the columns they look up: this
+        // sweep's writes lie in that order, the earlier one's (x rising) against it.
+        using CThis = TWriteCursor<iDir, true>;
+        using CEarlier = TWriteCursor<iDir, (iDir > 0)>;
+        CThis oYBack(m_oWrites.aRow(iSweep, y - iDir, z)), oZBack(m_oWrites.aRow(iSweep, y, z - iDir));
         // What the earlier sweep rescaled in the row and in the rows before it (the forward
         // sweep has none).
-        CWriteCursor oEarlier, oYBackEarlier, oZBackEarlier;
-        if (iSweep > 0)
+        CEarlier oEarlier, oYBackEarlier, oZBackEarlier;
+        if constexpr (iSweep > 0)
         {
-            oEarlier = oCursor(0, y, z);
-            oYBackEarlier = oCursor(0, y - iDir, z);
-            oZBackEarlier = oCursor(0, y, z - iDir);
+            oEarlier = CEarlier(m_oWrites.aRow(0, y, z));
+            oYBackEarlier = CEarlier(m_oWrites.aRow(0, y - iDir, z));
+            oZBackEarlier = CEarlier(m_oWrites.aRow(0, y, z - iDir));
         }
         // The copy's value at x of a row behind: what this sweep rescaled there, else what the
         // earlier one did (this sweep has not reached this row yet), else the source's.
-        auto tCopy = [](CWriteCursor& oThis, CWriteCursor& oPrior, int x, TDensity tSource)
+        auto tCopy = [](CThis& oThis, CEarlier& oPrior, int x, TDensity tSource)
         {
             TDensity t = tSource;
             if (!oThis.bAt(x, t))
