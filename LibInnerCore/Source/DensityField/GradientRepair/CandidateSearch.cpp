@@ -131,11 +131,12 @@ private:
     }
 
     // Whether the runs of sweep s in row (y, z) are those r holds, which it gets if not.
-    bool bSameRuns(SRows& r, const SSweepRows& s, int y, int z) const
+    // bVisits: whether the sweep visits the row. Inlined: most rows find their runs.
+    [[gnu::always_inline]] bool bSameRuns(SRows& r, const SSweepRows& s, bool bVisits, int y, int z) const
     {
         const size_t i = size_t(s.iSweep);
         const CActiveGrains::SRowKey oKey =
-            s.bVisits(y, z) ? m_oActive.oRowKey(y, z, s.iDir) : CActiveGrains::SRowKey();
+            bVisits ? m_oActive.oRowKey(y, z, s.iDir) : CActiveGrains::SRowKey();
         if (r.anRunsRepair[i] == m_nRepair && r.aoRunsKey[i] == oKey)
             return true;
         m_oActive.Runs(oKey, s.iLowX, s.iLowX + s.nX, s.iDir, r.aaRuns[i]);
@@ -152,7 +153,9 @@ private:
         m_oWrites.KeepNone(0, y, z);
         m_oWrites.KeepNone(1, y, z);
         // The runs of the row before it most often serve (same row of grains, off its faces).
-        const bool bSame = bSameRuns(r, m_aoSweeps[0], y, z) & bSameRuns(r, m_aoSweeps[1], y, z);
+        const bool abVisits[2] = {m_aoSweeps[0].bVisits(y, z), m_aoSweeps[1].bVisits(y, z)};
+        const bool bSame =
+            bSameRuns(r, m_aoSweeps[0], abVisits[0], y, z) & bSameRuns(r, m_aoSweeps[1], abVisits[1], y, z);
         if (!bSame)
         {
             // Both sweeps' runs, rising in x, merged where they meet or overlap.
@@ -185,7 +188,6 @@ private:
         r.apdFound[0] = r.oChunk.pd;
         r.aptFound[1] = r.oChunk.pt + 2 * nMost;
         r.apdFound[1] = r.oChunk.pd + 2 * nMost;
-        const bool abVisits[2] = {m_aoSweeps[0].bVisits(y, z), m_aoSweeps[1].bVisits(y, z)};
         for (const auto& [x0, x1] : r.aBothRuns)
             Run(r, oSource, abVisits, y, z, x0, x1);
         // The backward sweep's voxels moved down to follow the forward one's.
