@@ -85,6 +85,12 @@ public:
         const SRow& o = m_aaRows[iSweep][nIndex(y, z)];
         return {o.pt, o.n};
     }
+    // As aRow, for a row (y, z) inside the box: the rows a sweep looks back to all are.
+    std::span<const SWrite> aRowInBox(int iSweep, int y, int z) const
+    {
+        const SRow& o = m_aaRows[iSweep][nIndex(y, z)];
+        return {o.pt, o.n};
+    }
     // The voxels sweep iSweep rescales in row (y, z) of the box, for it to fill in their values,
     // and their steps.
     std::span<SWrite> aRowToFill(int iSweep, int y, int z, const double*& pd) const

@@ -124,18 +124,20 @@ private:
         if (at.empty())
             return;
         // The row's voxels go in the sweep's order, and so do the columns they look up: this
-        // sweep's writes lie in that order, the earlier one's (x rising) against it.
+        // sweep's writes lie in that order, the earlier one's (x rising) against it. The sweep
+        // visits no row on the box's face behind it, so the rows behind lie in the box.
         using CThis = TWriteCursor<iDir, true>;
         using CEarlier = TWriteCursor<iDir, (iDir > 0)>;
-        CThis oYBack(m_oWrites.aRow(iSweep, y - iDir, z)), oZBack(m_oWrites.aRow(iSweep, y, z - iDir));
+        CThis oYBack(m_oWrites.aRowInBox(iSweep, y - iDir, z)),
+            oZBack(m_oWrites.aRowInBox(iSweep, y, z - iDir));
         // What the earlier sweep rescaled in the row and in the rows before it (the forward
         // sweep has none).
         CEarlier oEarlier, oYBackEarlier, oZBackEarlier;
         if constexpr (iSweep > 0)
         {
-            oEarlier = CEarlier(m_oWrites.aRow(0, y, z));
-            oYBackEarlier = CEarlier(m_oWrites.aRow(0, y - iDir, z));
-            oZBackEarlier = CEarlier(m_oWrites.aRow(0, y, z - iDir));
+            oEarlier = CEarlier(m_oWrites.aRowInBox(0, y, z));
+            oYBackEarlier = CEarlier(m_oWrites.aRowInBox(0, y - iDir, z));
+            oZBackEarlier = CEarlier(m_oWrites.aRowInBox(0, y, z - iDir));
         }
         // The copy's value at x of a row behind: what this sweep rescaled there, else what the
         // earlier one did (this sweep has not reached this row yet), else the source's.
