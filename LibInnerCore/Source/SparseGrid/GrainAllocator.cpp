@@ -345,31 +345,42 @@ CGrainAllocator::CGrainAllocator(const CGrainAllocator& oSource)
         poPage->nUsed = poSourcePage->nUsed;
         poPage->nFree = poSourcePage->nFree;
         poPage->nSlotStride = poSourcePage->nSlotStride;
-        poPage->bCommitted = true; // the whole data area is copied below
+        // Blocks are copied into it below (a spare page keeps what it had).
+        poPage->bCommitted = poPage->bCommitted || poSourcePage->nUsed > 0;
         std::fill_n(poPage->apOwners, nSlotsMax, nullptr);
+        std::copy_n(poSourcePage->anSlotPositions, nSlotsMax, poPage->anSlotPositions);
+        std::copy_n(poSourcePage->anUsedSlots, nSlotsMax, poPage->anUsedSlots);
+        std::copy_n(poSourcePage->anFreeSlots, nSlotsMax, poPage->anFreeSlots);
         m_paPages[nPage] = poPage;
     }
 
-    // Page contents move on every pool thread with streaming stores, one run of
-    // consecutive pages per thread.
-    auto CopyRun = [this, &oSrc](int iFirst, int nCount, int)
-    {
-        const uint64_t nDataBytes = uint64_t(m_nBlockSize + nColourStep) * m_nBlocksPerPage;
-        for (int i = iFirst; i < iFirst + nCount; ++i)
-        {
-            const uint32_t nPage = m_anInUse[i];
-            const SPage* poFrom = oSrc.m_paPages[nPage];
-            SPage* poTo = m_paPages[nPage];
-            YFastCopyStreaming(poTo->pDataBase, poFrom->pDataBase, nDataBytes);
-            YFastCopyStreaming(poTo->anSlotPositions, poFrom->anSlotPositions, sizeof(poTo->anSlotPositions));
-            YFastCopyStreaming(poTo->anUsedSlots, poFrom->anUsedSlots, sizeof(poTo->anUsedSlots));
-            YFastCopyStreaming(poTo->anFreeSlots, poFrom->anFreeSlots, sizeof(poTo->anFreeSlots));
-        }
-        _mm_sfence();
-    };
-    YThreadPool* poPool = YThreadPool::poGlobal();
-    poPool->AddWorkBatch(0, int(m_nInUse), CopyRun);
-    poPool->WaitForWork(false);
+    // Only slots in use hold values: a free slot's bytes are written by its next owner before
+    // anything reads them. The pages go to the pool in pieces of nSlotsPerItem slots, each
+    // copying with streaming stores from its first used slot to its last, so that pages half
+    // full and the empty spares cost what their blocks do, and a few pages still spread over
+    // every thread.
+    constexpr uint32_t nSlotsPerItem = 64;
+    const uint32_t nItemsPerPage = (m_nBlocksPerPage + nSlotsPerItem - 1) / nSlotsPerItem;
+    YForEachItem(*YThreadPool::poGlobal(), m_nInUse * nItemsPerPage,
+                 [this, &oSrc, nItemsPerPage](uint32_t nItem)
+                 {
+                     const uint32_t nPage = m_anInUse[nItem / nItemsPerPage];
+                     const SPage* poFrom = oSrc.m_paPages[nPage];
+                     const uint32_t s0 = (nItem % nItemsPerPage) * nSlotsPerItem;
+                     const uint32_t s1 = std::min(m_nBlocksPerPage, s0 + nSlotsPerItem);
+                     uint32_t a = s0, b = s1;
+                     while (a < b && !poFrom->apOwners[a])
+                         ++a;
+                     while (b > a && !poFrom->apOwners[b - 1])
+                         --b;
+                     if (a == b)
+                         return;
+                     const uint64_t nStride = poFrom->nSlotStride;
+                     YFastCopyStreaming(m_paPages[nPage]->pSlotData(uint16_t(a)),
+                                        poFrom->pSlotData(uint16_t(a)),
+                                        uint64_t(b - a - 1) * nStride + m_nBlockSize);
+                     _mm_sfence();
+                 });
 
     m_poCurrentPage = m_paPages[m_nCurrentPage];
 }
