@@ -185,7 +185,9 @@ TEST(Offset, MessagesEmptyInputAndAbort)
     }
     {
         TestSupport::CErrorRecorder oErrors;
-        TestSupport::CAbortAfter oAbort(3);
+        // The sweeps ask before they start and again once they are done, however the strips
+        // fell to the threads: an abort at the second question is never missed.
+        TestSupport::CAbortAfter oAbort(1);
         std::shared_ptr<CDensityInstance> poResult;
         EXPECT_FALSE(bRunShaper("Offset", {{"in", poInput}}, {{"denInput", "in"}, {"fDistance", "1"}},
                                 &poResult, 1.0f, &oAbort));
