@@ -13,7 +13,7 @@
 namespace
 {
 
-constexpr size_t nStretch = size_t(2) << 20;
+constexpr size_t nStretch = Kv::Platform::nLargePageBytes;
 // Idle blocks kept at most: one import holds one or two at a time.
 constexpr size_t nIdleBlocks = 4;
 

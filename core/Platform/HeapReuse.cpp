@@ -30,7 +30,7 @@ void KeepFreedBlocksForReuse()
 
 void AdviseLargePages(void* p, size_t nBytes)
 {
-    constexpr uintptr_t nLarge = uintptr_t(2) << 20;
+    constexpr uintptr_t nLarge = nLargePageBytes;
     const uintptr_t nBegin = (reinterpret_cast<uintptr_t>(p) + nLarge - 1) & ~(nLarge - 1);
     const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(nLarge - 1);
     if (nEnd > nBegin)
@@ -80,7 +80,7 @@ void PopulatePages(void* p, size_t nBytes)
 
 void* pMapLargePageBlock(size_t nBytes)
 {
-    constexpr size_t nLarge = size_t(2) << 20;
+    constexpr size_t nLarge = nLargePageBytes;
     // Mapped a stretch longer and cut down to the boundary: the system aligns to pages only.
     void* const pMapped =
         mmap(nullptr, nBytes + nLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -92,7 +92,7 @@ void* pMapLargePageBlock(size_t nBytes)
         munmap(pMapped, nBegin - nMapped);
     if (nMapped + nLarge > nBegin)
         munmap(reinterpret_cast<void*>(nBegin + nBytes), nMapped + nLarge - nBegin);
-    madvise(reinterpret_cast<void*>(nBegin), nBytes, MADV_HUGEPAGE);
+    AdviseLargePages(reinterpret_cast<void*>(nBegin), nBytes);
     return reinterpret_cast<void*>(nBegin);
 }
 

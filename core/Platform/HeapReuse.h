@@ -22,6 +22,9 @@ void KeepFreedBlocksForReuse();
 namespace Kv::Platform
 {
 
+// The size of a large page, and of the stretches that ask for them.
+constexpr size_t nLargePageBytes = size_t(2) << 20;
+
 // Asks the system to back the whole 2 MiB stretches of [p, p + nBytes) with large pages: one
 // fault per 2 MiB instead of one per 4 KiB when a large fresh buffer is first written. Only
 // advice, worth giving before the first write: where large pages are not available
