@@ -50,16 +50,15 @@ using SSpan = SColumnRun;
 // Runs of one row: sorted, disjoint, more than nRunGap apart.
 using TRuns = COffsetRuns;
 // Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
-// its passes wrote), where values can still seed a live value in the next layers, and where
-// they can in the rows within two of it.
+// its passes wrote), where values can still seed a live value in the next layers, and the
+// columns within two of where they can in the rows within two of it (what the next layers seed).
 struct SRowSpans
 {
     std::vector<TRuns> aSeeded, aWritten, aLive, aLiveNear;
 };
 
-// Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
-// nRunGap.
-void NormalizeRuns(TRuns& a, int lo, int hi)
+// NormalizeRuns for two runs or more.
+void NormalizeManyRuns(TRuns& a, int lo, int hi)
 {
     auto bBefore = [](const SSpan& p, const SSpan& q) { return p.lo < q.lo; };
     // The reach of a row's seeded runs mostly comes in order already.
@@ -77,6 +76,21 @@ void NormalizeRuns(TRuns& a, int lo, int hi)
             a[n++] = {l, h};
     }
     a.SetSize(n);
+}
+
+// Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
+// nRunGap. Most rows hold no run or one, which need no call.
+inline void NormalizeRuns(TRuns& a, int lo, int hi)
+{
+    if (a.size() > 1)
+        return NormalizeManyRuns(a, lo, hi);
+    if (a.empty())
+        return;
+    const int l = std::max(a[0].lo, lo), h = std::min(a[0].hi, hi);
+    if (l < h)
+        a[0] = {l, h};
+    else
+        a.clear();
 }
 
 // The union of the sorted, disjoint runs a and b into o (neither of them), sorted and
@@ -213,9 +227,10 @@ void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* 
 // Appends the columns whose live values the seeded run p[lo .. hi) can reach within the slice.
 // A chain of mask steps loses at least one axis step per voxel of Chebyshev distance, so a live
 // value v reaches r(v) = (v - iLimit - 1) / 18918 voxels (grow; shrink mirrored) and the chain's
-// every voxel lies that near. No value reaches beyond R voxels, so the columns from the first
-// live value less its reach on come from the R values after it, and the same at the end.
-// Inlined, like WidenRuns: it looks at a few values per seeded run, about what a call costs.
+// every voxel lies that near. No value reaches beyond R voxels, so once the span starts at l, a
+// value from column l + R on cannot start it earlier: the start comes from the values before
+// that, and the end likewise from the last ones. Inlined, like WidenRuns: it looks at a few
+// values per seeded run, about what a call costs.
 template <bool bGrow>
 [[gnu::always_inline]] inline void AddReachSpan(const int32_t* p, int lo, int hi, int32_t iLimit, int R,
                                                 TRuns& a)
@@ -230,11 +245,12 @@ template <bool bGrow>
         return;
     while (!bLive(p[x1 - 1]))
         --x1;
-    int l = INT32_MAX, h = INT32_MIN;
-    for (int x = x0; x < std::min(x1, x0 + R + 1); ++x)
+    int l = x0 - iReach(p[x0]);
+    for (int x = x0 + 1; x < std::min(x1, l + R); ++x)
         if (bLive(p[x]))
             l = std::min(l, x - iReach(p[x]));
-    for (int x = std::max(x0, x1 - R - 1); x < x1; ++x)
+    int h = x1 + iReach(p[x1 - 1]);
+    for (int x = x1 - 2; x >= x0 && x > h - R - 1; --x)
         if (bLive(p[x]))
             h = std::max(h, x + iReach(p[x]) + 1);
     a.push_back({l, h});
@@ -610,8 +626,7 @@ private:
                 const TRuns& aNear = m_aoSpans[i].aLiveNear[size_t(y)];
                 if (aNear.empty())
                     continue;
-                WidenRuns(aNear, 2, xs, xe, m_aRowColumns);
-                UniteRuns(aSeed, m_aRowColumns, m_aUnion);
+                UniteRuns(aSeed, aNear, m_aUnion);
                 std::swap(aSeed, m_aUnion);
             }
             NormalizeRuns(aSeed, xs, xe);
@@ -719,12 +734,14 @@ private:
             o.Run<true>();
         else
             o.Run<false>();
-        // The seeding runs of the rows within two of each row, for the seeding of the next two
-        // layers: once per slice instead of once per row of each of those layers.
+        // The seeding runs of the rows within two of each row, widened by two columns, for the
+        // seeding of the next two layers: once per slice instead of once per row of each of
+        // those layers.
         SRowSpans& oSpans = m_aoSpans[0];
         UniteWindows(
             2, [&](int y) -> const TRuns& { return oSpans.aLive[size_t(y)]; },
-            [&](int y, const TRuns& a) { oSpans.aLiveNear[size_t(y)] = a; });
+            [&](int y, const TRuns& a)
+            { WidenRuns(a, 2, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, oSpans.aLiveNear[size_t(y)]); });
 
         // The oldest slice is the next current one.
         std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);

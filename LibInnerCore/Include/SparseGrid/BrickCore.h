@@ -232,9 +232,12 @@ private:
         CChange oChange(*this);
         if (!bTryAllocate())
             return false;
-        for (uint32_t g = 0; g < nBrickGrains; ++g)
-            if (!m_paGrains[g].bCopyContentsFrom(oSource.m_paGrains[g]))
-                return false;
+        if (m_poAllocator && m_poAllocator->bIsCloneInProgressOf(oSource.m_poAllocator))
+            AdoptClonedGrains(oSource);
+        else
+            for (uint32_t g = 0; g < nBrickGrains; ++g)
+                if (!m_paGrains[g].bCopyContentsFrom(oSource.m_paGrains[g]))
+                    return false;
         static_cast<SBrickStats&>(*this) = static_cast<const SBrickStats&>(oSource);
         m_oConstantGrain.m_tConstant = oSource.m_oConstantGrain.tConstant();
         m_oOccupiedBox = oSource.m_oOccupiedBox;
@@ -244,6 +247,25 @@ private:
         return true;
     }
     bool bCopyContentsFrom(const TGridBrick* poSource) { return bCopyContentsFrom(*poSource); }
+    // The grains of a brick whose allocator is a clone in progress of the source's take over
+    // the source grains' blocks, which the clone holds already: the blocks are adopted in
+    // batches under one lock each, since the workers of a field copy adopt them all at once.
+    void AdoptClonedGrains(const TGridBrick& oSource)
+    {
+        constexpr uint32_t nBatch = 256;
+        SGrainBlock* apoBatch[nBatch];
+        uint32_t n = 0;
+        for (uint32_t g = 0; g < nBrickGrains; ++g)
+        {
+            if (!m_paGrains[g].bTakeClonePlaceOf(oSource.m_paGrains[g]))
+                continue;
+            apoBatch[n++] = &m_paGrains[g];
+            if (n == nBatch)
+                m_poAllocator->AdoptBlocks(apoBatch, n), n = 0;
+        }
+        if (n > 0)
+            m_poAllocator->AdoptBlocks(apoBatch, n);
+    }
     // Exchanges the contents (not the memory figure) with a brick of the same allocator:
     // only pointers and summaries move, nothing can fail.
     bool bSwapContents(TGridBrick& oOther)

@@ -76,6 +76,10 @@ public:
     // Field copy: the grain takes over the slot (page, slot) of this clone, which already
     // holds the source grain's values.
     void AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t nSlot);
+    // AdoptBlock for each grain in turn at the page and slot its record already names, under
+    // one hold of the mutex: a field copy's workers adopt a brick's blocks together instead of
+    // taking the lock for each of them.
+    void AdoptBlocks(SGrainBlock* const* apoGrains, uint32_t nCount);
     // Two grains of poAllocator exchange their blocks (either may have none); each block
     // is recorded as owned by its new grain. Static, because grains without an allocator
     // (which hold no block) exchange their nothing through the same call.

@@ -175,6 +175,24 @@ private:
         CopyStatisticsFrom(oSource);
         return true;
     }
+    // bCopyContentsFrom for a grain whose allocator is a clone in progress of the source's,
+    // but for the block's adoption: the grain takes the source's statistics and, where the
+    // source has a block, its page and slot, and then answers true for the caller to adopt the
+    // block (CGrainAllocator::AdoptBlocks, for many grains under one lock).
+    bool bTakeClonePlaceOf(const TGridGrain& oSource)
+    {
+        if (!oSource.m_pData)
+        {
+            SetToConstantValue(oSource.m_tConstant);
+            return false;
+        }
+        if (m_pData)
+            m_poAllocator->Free(this);
+        m_nPage = oSource.m_nPage;
+        m_nSlot = oSource.m_nSlot;
+        CopyStatisticsFrom(oSource);
+        return true;
+    }
     // Copies a grain whose statistics are current into this grain's block, which it
     // already holds, and takes over those statistics. The values go around the cache: for
     // operations that do not read them again.

@@ -689,12 +689,21 @@ bool CGrainAllocator::bCompact()
 
 void CGrainAllocator::AdoptBlock(SGrainBlock* poGrain, uint16_t nPage, uint16_t nSlot)
 {
-    TYBriefLockGuard oGuard(m_oMutex);
-    SPage* poPage = m_paPages[nPage];
-    poPage->apOwners[nSlot] = poGrain;
     poGrain->m_nPage = nPage;
     poGrain->m_nSlot = nSlot;
-    poGrain->m_pData = poPage->pSlotData(nSlot);
+    AdoptBlocks(&poGrain, 1);
+}
+
+void CGrainAllocator::AdoptBlocks(SGrainBlock* const* apoGrains, uint32_t nCount)
+{
+    TYBriefLockGuard oGuard(m_oMutex);
+    for (uint32_t i = 0; i < nCount; ++i)
+    {
+        SGrainBlock* poGrain = apoGrains[i];
+        SPage* poPage = m_paPages[poGrain->m_nPage];
+        poPage->apOwners[poGrain->m_nSlot] = poGrain;
+        poGrain->m_pData = poPage->pSlotData(poGrain->m_nSlot);
+    }
 }
 
 void CGrainAllocator::ClearCloneMarks()
