@@ -99,6 +99,9 @@ inline void NormalizeRuns(TRuns& a, int lo, int hi)
 // about as much as the merge.
 [[gnu::always_inline]] inline void UniteRuns(const TRuns& a, const TRuns& b, TRuns& o)
 {
+    // Rows without runs (outside the part) are common.
+    if (a.empty() && b.empty())
+        return o.clear();
     SSpan* const p0 = o.ptRoom(a.size() + b.size());
     const SSpan *i = a.data(), *const iEnd = i + a.size(), *j = b.data(), *const jEnd = j + b.size();
     SSpan* p = p0;
@@ -308,9 +311,9 @@ struct SSlicePass
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
     bool bReplace, bVector;
-    // The runs each row's passes cover; the rows' written runs and the runs of values beyond
-    // iSeedLimit come out.
-    const TRuns* pPass;
+    // The runs each row's passes cover, which become the row's written runs once its store is
+    // done (the next slice plans its own); the runs of values beyond iSeedLimit come out.
+    TRuns* pPass;
     TRuns* pWritten;
     TRuns* pLive;
     int32_t iSeedLimit;
@@ -385,7 +388,6 @@ struct SSlicePass
                     PassA<bGrow>(y, *it);
             for (int y = yFirst; y <= yLast; ++y)
             {
-                pWritten[y] = pPass[y];
                 pLive[y].clear();
                 for (const SSpan& oRun : pPass[y])
                 {
@@ -394,6 +396,8 @@ struct SSlicePass
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
+                // The seeding emptied the written runs of the row.
+                std::swap(pWritten[y], pPass[y]);
             }
         }
         // The rows the passes do not reach hold what seeding left there: the sentinel, which
