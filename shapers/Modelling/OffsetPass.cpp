@@ -517,7 +517,8 @@ public:
         {
             auto& po = m_apoSlices[i];
             po = std::make_unique<TZSlice<int>>(rcRing, oVoxelSize);
-            std::fill_n(po->m_ptValues, size_t(po->m_nStride) * size_t(po->m_iHeight), m_o.m_iFar);
+            YFastFill32(po->m_ptValues, uint32_t(m_o.m_iFar),
+                        uint64_t(po->m_nStride) * uint64_t(po->m_iHeight));
             m_aoSpans[i].aSeeded.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aWritten.assign(size_t(nRows), TRuns{});
             m_aoSpans[i].aLive.assign(size_t(nRows), TRuns{});
