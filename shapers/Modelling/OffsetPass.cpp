@@ -608,14 +608,22 @@ private:
         auto pfnRow = m_o.m_iFar < 0 ? YSimd::DilateRowI32 : YSimd::ErodeRowI32;
         for (int y = m_yFirst; y <= m_yLast; ++y)
         {
-            // What the slice held three layers ago becomes the sentinel again.
+            // What the slice held three layers ago becomes the sentinel again: one fill over the
+            // seeded and the written runs together, which mostly overlap.
             int32_t* pRow = pRing(0, y);
-            for (TRuns* pa : {&m_aoSpans[0].aSeeded[size_t(y)], &m_aoSpans[0].aWritten[size_t(y)]})
+            TRuns &aSeeded = m_aoSpans[0].aSeeded[size_t(y)], &aWritten = m_aoSpans[0].aWritten[size_t(y)];
+            const TRuns* pFill = &aSeeded;
+            if (aSeeded.empty())
+                pFill = &aWritten;
+            else if (!aWritten.empty())
             {
-                for (const SSpan& o : *pa)
-                    YFastFill32(pRow + o.lo, uint32_t(m_o.m_iFar), uint64_t(o.hi - o.lo));
-                pa->clear();
+                UniteRuns(aSeeded, aWritten, m_aUnion);
+                pFill = &m_aUnion;
             }
+            for (const SSpan& o : *pFill)
+                YFastFill32(pRow + o.lo, uint32_t(m_o.m_iFar), uint64_t(o.hi - o.lo));
+            aSeeded.clear();
+            aWritten.clear();
             m_aoSpans[0].aLive[size_t(y)].clear();
             m_aoSpans[0].aLiveNear[size_t(y)].clear();
 
