@@ -88,24 +88,30 @@ void OffsetStoreClampB(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, 
 void OffsetStoreMaxA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_t nCount);
 
-// The gradient repair's choice over a row of count voxels (0 or more), for a sweep in the
-// direction iDir (+1 or -1). pRow is the row, pYBack / pZBack the rows the sweep has passed in
-// y and z, pYAhead / pZAhead those it has yet to reach; pRow is read one voxel beyond either
-// end. A voxel of density h takes as its candidates the voxel before it in the sweep's
-// direction, then the one of pYBack, then of pZBack, and picks m, the first of largest
-// |h - m|. It is left as it is (code nRepairKeep) when m == h, when m lies on the other side of
-// h than the surface (m > h for h >= 0x8000, m < h below), or when the voxel after it, pYAhead
-// or pZAhead differs from h by more than |h - m| (forward) or by as much (backward). Else
-// its code is the candidate's number 0, 1, 2 when m lies on h's side of 0x8000, and
-// nRepairAcross when not, and pStep gets its step in doubles: (h - m) * 18918 / g, or
-// (h - 32767) * 18918 / g across, g = sqrt(sum over the three candidates c of (h - c)^2). The
-// new density is the step plus the candidate's repaired density (32767 across), rounded. A
-// voxel left as it is leaves pStep as it finds it or writes anything there. Any processor.
+// The gradient repair's choice over a row of count voxels (0 or more), for both of its sweeps.
+// pRow is the row, read one voxel beyond either end; pYLow / pZLow the rows before it in y and
+// z, pYHigh / pZHigh those after it. A sweep in the direction iDir (+1 forward, -1 backward)
+// has passed the rows on the low side (forward) or the high side (backward) and has yet to reach
+// the others. For a sweep, a voxel of density h takes as its candidates the voxel before it in
+// the sweep's direction, then the one of the row it has passed in y, then in z, and picks m, the
+// first of largest |h - m|. It is left as it is when m == h, when m lies on the other side of h
+// than the surface (m > h for h >= 0x8000, m < h below), or when the voxel after it or those of
+// the rows it has yet to reach differ from h by more than |h - m| (forward) or by as much
+// (backward). Else its code is the candidate's number 0, 1, 2 when m lies on h's side of
+// 0x8000, and nRepairAcross when not, and pStep gets its step in doubles: (h - m) * 18918 / g,
+// or (h - 32767) * 18918 / g across, g = sqrt(sum over the three candidates c of (h - c)^2).
+// The new density is the step plus the candidate's repaired density (32767 across), rounded.
+// At most one sweep changes a voxel (the forward one needs |h - m| as large as every distance
+// on the high side, the backward one larger than every one on the low side): pCode gets that
+// sweep's code, with nRepairBackward added for the backward one, where that sweep may change
+// voxels (bForward, bBackward), else nRepairKeep. A voxel left as it is leaves pStep as it finds
+// it or writes anything there. Any processor.
 constexpr uint8_t nRepairAcross = 3;
 constexpr uint8_t nRepairKeep = 4;
-void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
-                      const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
-                      uint32_t nCount);
+constexpr uint8_t nRepairBackward = 8;
+void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+                      const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
+                      bool bBackward, uint32_t nCount);
 
 // The seeding's bit masks of count voxels (0 or more): bit k of pBits[i] tells about voxel
 // 64 i + k; the (count + 63) / 64 words are written whole, bits beyond count 0. PartialBits:

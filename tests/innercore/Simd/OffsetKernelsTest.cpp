@@ -462,36 +462,57 @@ TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
         }
         aCases.push_back(std::move(o));
     }
+    // The kernel takes the rows below the row as the forward sweep's rows behind it, those
+    // above as the backward sweep's.
+    auto aBackwardRows = [](const std::vector<std::vector<uint16_t>>& a) {
+        return std::vector<std::vector<uint16_t>>{a[0], a[3], a[4], a[1], a[2]};
+    };
     RunAtEveryLevel(
         "RepairCandidates",
         [&]
         {
             for (size_t c = 0; c < aCases.size(); ++c)
-                for (const int iDir : {1, -1})
+                for (const auto& [bForward, bBackward] :
+                     {std::pair(true, true), {true, false}, {false, true}})
                 {
                     const SCase& o = aCases[c];
+                    const auto aBackward = aBackwardRows(o.aRows);
                     const int i0 = 3;
                     std::vector<uint8_t> aCode(nLength, 0xA5);
                     std::vector<double> adStep(nLength, -1.0);
                     YSimd::RepairCandidates(aCode.data() + i0, adStep.data() + i0, o.aRows[0].data() + i0,
                                             o.aRows[1].data() + i0, o.aRows[2].data() + i0,
-                                            o.aRows[3].data() + i0, o.aRows[4].data() + i0, iDir,
-                                            uint32_t(o.nCount));
+                                            o.aRows[3].data() + i0, o.aRows[4].data() + i0, bForward,
+                                            bBackward, uint32_t(o.nCount));
                     for (int i = 0; i < nLength; ++i)
                     {
                         const bool bInside = i >= i0 && i < i0 + o.nCount;
                         const uint8_t nCode = aCode[size_t(i)];
-                        ASSERT_EQ(nCode, bInside ? nRepairReference(o.aRows, i, iDir) : 0xA5)
-                            << "case " << c << " direction " << iDir << " voxel " << i;
-                        // Bit for bit: the new density is this step plus a density, rounded.
                         if (!bInside)
                         {
+                            ASSERT_EQ(nCode, 0xA5) << "case " << c << " voxel " << i;
                             ASSERT_EQ(adStep[size_t(i)], -1.0) << "case " << c << " voxel " << i;
+                            continue;
                         }
-                        else if (nCode != YSimd::nRepairKeep)
+                        // Each sweep's rule on its own: at most one of them changes the voxel.
+                        const uint8_t nForward = nRepairReference(o.aRows, i, 1);
+                        const uint8_t nBackward = nRepairReference(aBackward, i, -1);
+                        ASSERT_TRUE(nForward == YSimd::nRepairKeep || nBackward == YSimd::nRepairKeep)
+                            << "case " << c << " voxel " << i;
+                        const uint8_t nExpected = bForward && nForward != YSimd::nRepairKeep ? nForward
+                                                  : bBackward && nBackward != YSimd::nRepairKeep
+                                                      ? uint8_t(nBackward | YSimd::nRepairBackward)
+                                                      : YSimd::nRepairKeep;
+                        ASSERT_EQ(nCode, nExpected)
+                            << "case " << c << " sweeps " << bForward << bBackward << " voxel " << i;
+                        // Bit for bit: the new density is this step plus a density, rounded.
+                        if (nCode != YSimd::nRepairKeep)
                         {
-                            ASSERT_EQ(adStep[size_t(i)], dRepairStepReference(o.aRows, i, iDir, nCode))
-                                << "case " << c << " direction " << iDir << " voxel " << i;
+                            const bool bOfBackward = (nCode & YSimd::nRepairBackward) != 0;
+                            ASSERT_EQ(adStep[size_t(i)],
+                                      bOfBackward ? dRepairStepReference(aBackward, i, -1, nBackward)
+                                                  : dRepairStepReference(o.aRows, i, 1, nForward))
+                                << "case " << c << " voxel " << i;
                         }
                     }
                 }

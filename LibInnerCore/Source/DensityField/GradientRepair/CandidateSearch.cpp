@@ -113,7 +113,7 @@ private:
         std::array<uint64_t, 2> anRunsRepair{};
         std::array<CActiveGrains::SRowKey, 2> aoRunsKey;
         std::vector<std::pair<int, int>> aBothRuns;
-        // What a sweep does with each voxel of a run, and the steps of those it rescales
+        // Which sweep rescales each voxel of a run and how, and the steps of those rescaled
         // (YSimd::RepairCandidates).
         std::vector<uint8_t> anCode;
         std::vector<double> adStep;
@@ -246,6 +246,8 @@ private:
     void Run(SRows& r, CDensityField::CReadAccessor& oSource, const bool (&abVisits)[2], int y, int z, int x0,
              int x1)
     {
+        if (!abVisits[0] && !abVisits[1])
+            return;
         const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
         // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
         r.atSourceYHigh = pSourceRow(r, oSource, iRowX0, nRow, y + 1, z);
@@ -261,32 +263,50 @@ private:
             r.anCode.resize(size_t(n + 7) / 8 * 8 + 8);
             r.adStep.resize(size_t(n));
         }
-        const TYIntegerBox<int> w = m_oSource.oDataWindow();
-        for (const SSweepRows& s : m_aoSweeps)
-            if (abVisits[s.iSweep])
-                Sweep(r, s, x0, n, std::max(w.vecMin.x, s.iLowX), std::min(w.vecMax.x, s.iLowX + s.nX));
+        Find(r, abVisits, x0, n);
     }
 
-    // The voxels of the run [x0, x0 + n) of the rows r read that sweep s rescales, of those in
-    // [xLo, xHi) (inside the window and the sweep's range).
-    void Sweep(SRows& r, const SSweepRows& s, int x0, int n, int xLo, int xHi)
+    // The voxels of the run [x0, x0 + n) of the rows r read that the sweeps visiting the row
+    // rescale, of those inside the window and the sweep's range.
+    void Find(SRows& r, const bool (&abVisits)[2], int x0, int n)
     {
-        const int iDir = s.iDir;
-        const TDensity* atYBack = iDir > 0 ? r.atSourceYLow : r.atSourceYHigh;
-        const TDensity* atZBack = iDir > 0 ? r.atSourceZLow : r.atSourceZHigh;
-        YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, atYBack + 1, atZBack + 1,
-                                (iDir > 0 ? r.atSourceYHigh : r.atSourceYLow) + 1,
-                                (iDir > 0 ? r.atSourceZHigh : r.atSourceZLow) + 1, iDir, uint32_t(n));
-        // The codes past the run's end, and of voxels outside [xLo, xHi) (which are not
-        // written), say keep: the words of codes then need no clipping.
+        YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYLow + 1,
+                                r.atSourceZLow + 1, r.atSourceYHigh + 1, r.atSourceZHigh + 1, abVisits[0],
+                                abVisits[1], uint32_t(n));
+        // The codes past the run's end, and of voxels outside the window and the sweeps' ranges
+        // (which are not written), say keep: the words of codes then need no clipping. The
+        // sweeps' ranges differ by a voxel at either end, where a voxel of the sweep that does
+        // not reach it is kept alone.
         constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
         std::memcpy(r.anCode.data() + n, &nKeepEight, sizeof nKeepEight);
-        const int jLo = std::clamp(xLo - x0, 0, n), jHi = std::clamp(xHi - x0, jLo, n);
+        const TYIntegerBox<int> w = m_oSource.oDataWindow();
+        int ajLo[2] = {n, n}, ajHi[2] = {0, 0};
+        for (const SSweepRows& s : m_aoSweeps)
+            if (abVisits[s.iSweep])
+            {
+                const int xLo = std::max(w.vecMin.x, s.iLowX), xHi = std::min(w.vecMax.x, s.iLowX + s.nX);
+                ajLo[s.iSweep] = std::clamp(xLo - x0, 0, n);
+                ajHi[s.iSweep] = std::clamp(xHi - x0, ajLo[s.iSweep], n);
+            }
+        const int jLo = std::min(ajLo[0], ajLo[1]), jHi = std::max({jLo, ajHi[0], ajHi[1]});
         if (jLo > 0 || jHi < n)
         {
             std::memset(r.anCode.data(), YSimd::nRepairKeep, size_t(jLo));
             std::memset(r.anCode.data() + jHi, YSimd::nRepairKeep, size_t(n - jHi));
         }
+        for (int s = 0; s < 2; ++s)
+            if (abVisits[s])
+            {
+                auto fnKeepOwn = [&](int j0, int j1)
+                {
+                    for (int j = j0; j < j1; ++j)
+                        if (uint8_t& nCode = r.anCode[size_t(j)];
+                            nCode != YSimd::nRepairKeep && nCode >> 3 == s)
+                            nCode = YSimd::nRepairKeep;
+                };
+                fnKeepOwn(jLo, ajLo[s]);
+                fnKeepOwn(ajHi[s], jHi);
+            }
         // Most runs change nothing.
         const int nWords = (n + 7) / 8;
         auto nChanged = [&](int k)
@@ -304,38 +324,34 @@ private:
         // (4) has bit 2 set once xored with it, so each such voxel is one bit of the word. Each
         // keeps its step and the source value of the neighbour its base comes from, the forward
         // sweep's from its room's start up, the backward one's from its end down.
-        SWrite*& pt = r.aptFound[s.iSweep];
-        double*& pd = r.apdFound[s.iSweep];
-        auto Find = [&](int j, auto kForward) __attribute__((always_inline))
-        {
-            const uint8_t nCode = r.anCode[size_t(j)];
-            const size_t i = size_t(j) + 1;
-            const TDensity tSource = nCode == 0   ? r.atSource[ptrdiff_t(i) - iDir]
-                                     : nCode == 1 ? atYBack[i]
-                                     : nCode == 2 ? atZBack[i]
-                                                  : TDensity(0);
-            if constexpr (decltype(kForward)::value)
+        // Where the base of each candidate of either sweep comes from, at the run's voxel j
+        // (the rows start a voxel before the run).
+        const TDensity* const aatForward[3] = {r.atSource, r.atSourceYLow + 1, r.atSourceZLow + 1};
+        const TDensity* const aatBackward[3] = {r.atSource + 2, r.atSourceYHigh + 1, r.atSourceZHigh + 1};
+        SWrite*& ptForward = r.aptFound[0];
+        double*& pdForward = r.apdFound[0];
+        SWrite*& ptBackward = r.aptFound[1];
+        double*& pdBackward = r.apdFound[1];
+        for (int k = kFirst; k < nWords; ++k)
+            for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
             {
-                *pt++ = {x0 + j, tSource, nCode};
-                *pd++ = r.adStep[size_t(j)];
+                const int j = 8 * k + std::countr_zero(nBits) / 8;
+                const uint8_t nCode = r.anCode[size_t(j)];
+                const uint8_t nFrom = nCode & 3;
+                const bool bAcross = nFrom == YSimd::nRepairAcross;
+                if (nCode & YSimd::nRepairBackward)
+                {
+                    const TDensity tSource = bAcross ? TDensity(0) : aatBackward[nFrom][j];
+                    *--ptBackward = {x0 + j, tSource, nFrom};
+                    *--pdBackward = r.adStep[size_t(j)];
+                }
+                else
+                {
+                    const TDensity tSource = bAcross ? TDensity(0) : aatForward[nFrom][j];
+                    *ptForward++ = {x0 + j, tSource, nFrom};
+                    *pdForward++ = r.adStep[size_t(j)];
+                }
             }
-            else
-            {
-                *--pt = {x0 + j, tSource, nCode};
-                *--pd = r.adStep[size_t(j)];
-            }
-        };
-        // The words before the first with a change hold none.
-        auto FindAll = [&](auto kForward) __attribute__((always_inline))
-        {
-            for (int k = kFirst; k < nWords; ++k)
-                for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
-                    Find(8 * k + std::countr_zero(nBits) / 8, kForward);
-        };
-        if (iDir > 0)
-            FindAll(std::true_type());
-        else
-            FindAll(std::false_type());
     }
 
     const CDensityField& m_oSource;

@@ -17,8 +17,8 @@ namespace Kv::GradientRepair
 
 // A voxel a sweep rescales: x and the new value. Until the sweep gives the value, t holds the
 // source value at the neighbour the voxel's base comes from (the base unless a sweep rescaled
-// that neighbour), and nCode tells which neighbour it is (YSimd::RepairCandidates' code); the
-// search keeps the voxel's step beside it.
+// that neighbour), and nCode tells which neighbour it is (YSimd::RepairCandidates' code less
+// its sweep's flag); the search keeps the voxel's step beside it.
 struct SWrite
 {
     int x;

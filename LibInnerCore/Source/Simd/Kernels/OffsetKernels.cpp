@@ -301,8 +301,8 @@ void StoreMerge(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, uint32_
     }
 }
 
-// The scalar rule of RepairCandidates for the voxel at p of pRow (the other rows at the same
-// index i), and of its step.
+// The scalar rule of one sweep's choice (RepairCandidates) in the direction iDir for voxel i
+// of pRow, the other rows at the same index, and of its step.
 inline uint8_t nRepairVoxel(const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,
                             const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, ptrdiff_t i,
                             double& dStep)
@@ -376,140 +376,142 @@ template <size_t k, class VI, class V> inline VI vWiden(V v)
     return __builtin_convertvector(vHalfOf<k>(v), VI);
 }
 
-// RepairCandidates: pairs of steps on 16-bit lanes, single steps on int32 lanes (the rule is
-// integer compares and picks, so every level gives the scalar rule's codes), the rest by the
-// scalar rule. The steps take their differences from integers (exact in doubles) and one
-// correctly rounded square root, product and quotient each, as the scalar rule does, so they
-// carry its bits too.
-void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
-               const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
-               uint32_t nCount)
+// The scalar rule of RepairCandidates for voxel i: a voxel only one sweep can change (the one
+// whose candidates give the steeper step), kept where that sweep may not change it.
+inline uint8_t nRepairVoxelOfBoth(const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
+                                  const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
+                                  bool bBackward, ptrdiff_t i, double& dStep)
 {
-    using VI = TV<int32_t, nPassLanes * 4>;
-    using VH = TV<uint16_t, nPassLanes * 2>;
-    auto vRead = [](const uint16_t* p) { return __builtin_convertvector(vLoadU<VH>(p), VI); };
-    auto vAbs = [](VI v) { return vMax(v, -v); };
-    const VI vOne = vSplat<VI>(1), vTwo = vSplat<VI>(2);
-    const VI vKeep = vSplat<VI>(int32_t(nRepairKeep)), vAcross = vSplat<VI>(int32_t(nRepairAcross));
-    // Runs go two steps at a time (fnWide), a short run or its rest one step at a time.
-    using VW = TV<uint16_t, nPassLanes * 4>;
-    using VK = TV<uint8_t, nPassLanes * 2>;
-    auto fnStep = [&](uint32_t i)
+    const uint8_t nForward = nRepairVoxel(pRow, pYLow, pZLow, pYHigh, pZHigh, 1, i, dStep);
+    if (nForward != nRepairKeep)
+        return bForward ? nForward : nRepairKeep;
+    const uint8_t nBackward = nRepairVoxel(pRow, pYHigh, pZHigh, pYLow, pZLow, -1, i, dStep);
+    return bBackward && nBackward != nRepairKeep ? uint8_t(nBackward | nRepairBackward) : nRepairKeep;
+}
+
+// RepairCandidates for the voxels from i on, one per 16-bit lane of VW. The codes take unsigned
+// distances |h - c|, which fit 16 bits; only the steps of a half with a change go to int32 and
+// double lanes. The rule is integer compares and picks, so every level gives the scalar rule's
+// codes; the steps take their differences from integers (exact in doubles) and one correctly
+// rounded square root, product and quotient each, as the scalar rule does, so they carry its
+// bits too.
+//
+// Both sweeps read the same six neighbours: the forward one takes its candidates on the low side
+// (x - 1, y - 1, z - 1) and lets the high side's be no steeper, the backward one the other way
+// round with the low side's strictly less steep. So a voxel is the forward sweep's when its
+// steepest low distance is at least its steepest high one, else the backward sweep's, and only
+// that sweep's rule is worked out.
+template <class VW>
+[[gnu::always_inline]] inline void
+RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
+            const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward, bool bBackward, uint32_t i)
+{
+    constexpr size_t nLanes = sizeof(VW) / 2;
+    using VS = TV<int16_t, sizeof(VW)>;
+    using VK = TV<uint8_t, nLanes>;
+    using VI = TV<int32_t, sizeof(VW)>; // half the lanes
+    const VW h = vLoadU<VW>(pRow + i);
+    const VW l0 = vLoadU<VW>(pRow + i - 1), l1 = vLoadU<VW>(pYLow + i), l2 = vLoadU<VW>(pZLow + i);
+    const VW u0 = vLoadU<VW>(pRow + i + 1), u1 = vLoadU<VW>(pYHigh + i), u2 = vLoadU<VW>(pZHigh + i);
+    // Where all six neighbours hold the voxel's own density neither sweep changes anything.
+    if (!bAny((h != l0) | (h != l1) | (h != l2) | (h != u0) | (h != u1) | (h != u2)))
     {
-        const VI h = vRead(pRow + i), b0 = vRead(pRow + i - iDir), b1 = vRead(pYBack + i),
-                 b2 = vRead(pZBack + i);
-        VI vCode = vKeep;
-        // Where every candidate holds the voxel's own density nothing changes.
-        if (bAny((h != b0) | (h != b1) | (h != b2)))
-        {
-            const VI e0 = h - b0, e1 = h - b1, e2 = h - b2;
-            const VI d0 = vAbs(e0), d1 = vAbs(e1), d2 = vAbs(e2);
-            const VI bPick1 = d1 > d0;
-            VI d = bPick1 ? d1 : d0, m = bPick1 ? b1 : b0, vPick = bPick1 ? vOne : VI{};
-            const VI bPick2 = d2 > d;
-            d = bPick2 ? d2 : d;
-            m = bPick2 ? b2 : m;
-            vPick = bPick2 ? vTwo : vPick;
-            const VI bUpper = h >= 0x8000;
-            const VI bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
-            const VI a0 = vAbs(h - vRead(pRow + i + iDir)), a1 = vAbs(h - vRead(pYAhead + i)),
-                     a2 = vAbs(h - vRead(pZAhead + i));
-            const VI bSteepest =
-                iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
-            const VI bSameSide = bUpper == (m >= 0x8000);
-            const VI vChange = ~bInward & bSteepest;
-            vCode = vChange ? (bSameSide ? vPick : vAcross) : vKeep;
-            if (bAny(vChange))
-            {
-                const VI vNumerator = bSameSide ? h - m : h - 32767;
-                auto fnHalf = [&](auto vHalf)
-                {
-                    const auto f0 = vHalf(e0), f1 = vHalf(e1), f2 = vHalf(e2);
-                    const auto g = vSqrtD(f0 * f0 + f1 * f1 + f2 * f2);
-                    return vHalf(vNumerator) * double(iOffsetStep) / g;
-                };
-                const auto vLow = fnHalf([](VI v) { return vHalfAsDouble<false>(v); });
-                const auto vHigh = fnHalf([](VI v) { return vHalfAsDouble<true>(v); });
-                StoreU(pStep + i, vLow);
-                StoreU(pStep + i + nPassLanes / 2, vHigh);
-            }
-        }
-        StoreU(pCode + i, __builtin_convertvector(vCode, TV<uint8_t, nPassLanes>));
-    };
-    // Two steps at a time on 16-bit lanes: the codes take unsigned distances |h - c|, which fit
-    // 16 bits, and only the steps of a half with a change go to int32 and double lanes. Inlined
-    // into the loop: a call per step reloads every row pointer it captures.
-    using VS = TV<int16_t, nPassLanes * 4>;
-    auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
-    auto fnWide = [&](uint32_t i) __attribute__((always_inline))
-    {
-        const VW h = vLoadU<VW>(pRow + i), b0 = vLoadU<VW>(pRow + i - iDir), b1 = vLoadU<VW>(pYBack + i),
-                 b2 = vLoadU<VW>(pZBack + i);
-        if (!bAny((h != b0) | (h != b1) | (h != b2)))
-        {
-            StoreU(pCode + i, vSplat<VK>(nRepairKeep));
-            return;
-        }
-        const VW d0 = vDist(h, b0), d1 = vDist(h, b1), d2 = vDist(h, b2);
-        const VS bPick1 = d1 > d0;
-        VW d = bPick1 ? d1 : d0, m = bPick1 ? b1 : b0, vPick = bPick1 ? vSplat<VW>(uint16_t(1)) : VW{};
-        const VS bPick2 = d2 > d;
-        d = bPick2 ? d2 : d;
-        m = bPick2 ? b2 : m;
-        vPick = bPick2 ? vSplat<VW>(uint16_t(2)) : vPick;
-        const VS bUpper = VS(h) < 0; // h >= 0x8000
-        const VS bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
-        const VW a0 = vDist(h, vLoadU<VW>(pRow + i + iDir)), a1 = vDist(h, vLoadU<VW>(pYAhead + i)),
-                 a2 = vDist(h, vLoadU<VW>(pZAhead + i));
-        const VS bSteepest = iDir > 0 ? (d >= a0) & (d >= a1) & (d >= a2) : (d > a0) & (d > a1) & (d > a2);
-        const VS bSameSide = bUpper == (VS(m) < 0);
-        const VS vChange = ~bInward & bSteepest;
-        const VW vCode = vChange ? (bSameSide ? vPick : vSplat<VW>(uint16_t(nRepairAcross)))
-                                 : vSplat<VW>(uint16_t(nRepairKeep));
-        StoreU(pCode + i, __builtin_convertvector(vCode, VK));
-        auto fnStepsOfHalf = [&](auto kHalf)
-        {
-            constexpr size_t k = decltype(kHalf)::value;
-            if (!bAny(vHalfOf<k>(vChange)))
-                return;
-            const VI hi = vWiden<k, VI>(h), mi = vWiden<k, VI>(m);
-            const VI e0 = hi - vWiden<k, VI>(b0), e1 = hi - vWiden<k, VI>(b1), e2 = hi - vWiden<k, VI>(b2);
-            const VI bSame = __builtin_convertvector(vHalfOf<k>(bSameSide), VI);
-            const VI vNumerator = bSame ? hi - mi : hi - 32767;
-            auto fnHalf = [&](auto vHalf)
-            {
-                const auto f0 = vHalf(e0), f1 = vHalf(e1), f2 = vHalf(e2);
-                const auto g = vSqrtD(f0 * f0 + f1 * f1 + f2 * f2);
-                return vHalf(vNumerator) * double(iOffsetStep) / g;
-            };
-            StoreU(pStep + i + k * nPassLanes, fnHalf([](VI v) { return vHalfAsDouble<false>(v); }));
-            StoreU(pStep + i + k * nPassLanes + nPassLanes / 2,
-                   fnHalf([](VI v) { return vHalfAsDouble<true>(v); }));
-        };
-        fnStepsOfHalf(std::integral_constant<size_t, 0>{});
-        fnStepsOfHalf(std::integral_constant<size_t, 1>{});
-    };
-    uint32_t i = 0;
-    for (; i + 2 * nPassLanes <= nCount; i += 2 * nPassLanes)
-        fnWide(i);
-    // A run of two steps or more ends in two steps over its last voxels: those already done
-    // get the same codes and steps again.
-    if (i < nCount && nCount >= 2 * nPassLanes)
-    {
-        fnWide(nCount - uint32_t(2 * nPassLanes));
+        StoreU(pCode + i, vSplat<VK>(nRepairKeep));
         return;
     }
-    for (; i + nPassLanes <= nCount; i += nPassLanes)
-        fnStep(i);
+    auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
+    // A side's candidate: the first of largest distance, its distance and number.
+    struct SPick
+    {
+        VW d, m, vNumber;
+    };
+    auto oPick = [&](VW c0, VW c1, VW c2)
+    {
+        const VW d0 = vDist(h, c0), d1 = vDist(h, c1), d2 = vDist(h, c2);
+        const VS b1 = d1 > d0;
+        SPick o{b1 ? d1 : d0, b1 ? c1 : c0, b1 ? vSplat<VW>(uint16_t(1)) : VW{}};
+        const VS b2 = d2 > o.d;
+        o.d = b2 ? d2 : o.d;
+        o.m = b2 ? c2 : o.m;
+        o.vNumber = b2 ? vSplat<VW>(uint16_t(2)) : o.vNumber;
+        return o;
+    };
+    const SPick oLow = oPick(l0, l1, l2), oHigh = oPick(u0, u1, u2);
+    const VS bLow = oLow.d >= oHigh.d;
+    const VW m = bLow ? oLow.m : oHigh.m;
+    const VS bUpper = VS(h) < 0; // h >= 0x8000
+    const VS bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
+    const VS bMay = bLow ? vSplat<VS>(int16_t(bForward ? -1 : 0)) : vSplat<VS>(int16_t(bBackward ? -1 : 0));
+    const VS vChange = ~bInward & bMay;
+    const VS bSameSide = bUpper == (VS(m) < 0);
+    const VW vCode =
+        vChange ? ((bSameSide ? (bLow ? oLow.vNumber : oHigh.vNumber) : vSplat<VW>(uint16_t(nRepairAcross))) |
+                   (bLow ? VW{} : vSplat<VW>(uint16_t(nRepairBackward))))
+                : vSplat<VW>(uint16_t(nRepairKeep));
+    StoreU(pCode + i, __builtin_convertvector(vCode, VK));
+    if (!bAny(vChange))
+        return;
+    const VW b0 = bLow ? l0 : u0, b1 = bLow ? l1 : u1, b2 = bLow ? l2 : u2;
+    auto fnStepsOfHalf = [&](auto kHalf)
+    {
+        constexpr size_t k = decltype(kHalf)::value;
+        // (Widened first: a half of the narrow steps' lanes is narrower than any register.)
+        if (!bAny(vWiden<k, VI>(vChange)))
+            return;
+        const VI hi = vWiden<k, VI>(h), mi = vWiden<k, VI>(m);
+        const VI e0 = hi - vWiden<k, VI>(b0), e1 = hi - vWiden<k, VI>(b1), e2 = hi - vWiden<k, VI>(b2);
+        const VI bSame = vWiden<k, VI>(bSameSide);
+        const VI vNumerator = bSame ? hi - mi : hi - 32767;
+        auto fnHalf = [&](auto vHalf)
+        {
+            const auto f0 = vHalf(e0), f1 = vHalf(e1), f2 = vHalf(e2);
+            const auto g = vSqrtD(f0 * f0 + f1 * f1 + f2 * f2);
+            return vHalf(vNumerator) * double(iOffsetStep) / g;
+        };
+        StoreU(pStep + i + k * nLanes / 2, fnHalf([](VI v) { return vHalfAsDouble<false>(v); }));
+        StoreU(pStep + i + k * nLanes / 2 + nLanes / 4, fnHalf([](VI v) { return vHalfAsDouble<true>(v); }));
+    };
+    fnStepsOfHalf(std::integral_constant<size_t, 0>{});
+    fnStepsOfHalf(std::integral_constant<size_t, 1>{});
+}
+
+// RepairCandidates: two int32 registers' worth of voxels a step, a short run or its rest one
+// register's worth, the last few by the scalar rule.
+void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+               const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
+               bool bBackward, uint32_t nCount)
+{
+    using VW = TV<uint16_t, nPassLanes * 4>;
+    using VN = TV<uint16_t, nPassLanes * 2>;
+    constexpr uint32_t nWide = 2 * nPassLanes, nNarrow = nPassLanes;
+    auto fnLanes = [&](auto oLanes, uint32_t i) __attribute__((always_inline))
+    {
+        RepairLanes<decltype(oLanes)>(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward,
+                                      i);
+    };
+    uint32_t i = 0;
+    for (; i + nWide <= nCount; i += nWide)
+        fnLanes(VW{}, i);
     // A run of a step or more ends in a step over its last voxels: those already done get the
     // same codes and steps again.
-    if (i < nCount && nCount >= nPassLanes)
+    if (i < nCount && nCount >= nWide)
     {
-        fnStep(nCount - uint32_t(nPassLanes));
+        fnLanes(VW{}, nCount - nWide);
+        return;
+    }
+    if (i + nNarrow <= nCount)
+    {
+        fnLanes(VN{}, i);
+        i += nNarrow;
+    }
+    if (i < nCount && nCount >= nNarrow)
+    {
+        fnLanes(VN{}, nCount - nNarrow);
         return;
     }
     for (; i < nCount; ++i)
-        pCode[i] = nRepairVoxel(pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, ptrdiff_t(i), pStep[i]);
+        pCode[i] = nRepairVoxelOfBoth(pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, ptrdiff_t(i),
+                                      pStep[i]);
 }
 
 // The seeding's bit masks: bit k of word i for voxel 64 i + k, sixteen voxels a step. A step's
@@ -599,11 +601,11 @@ template <bool bAbove> void LiveBits(uint64_t* pBits, const int32_t* pValues, in
 
 } // namespace
 
-void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack,
-                      const uint16_t* pZBack, const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir,
-                      uint32_t nCount)
+void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+                      const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
+                      bool bBackward, uint32_t nCount)
 {
-    RepairRow(pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount);
+    RepairRow(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, nCount);
 }
 
 void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,

@@ -30,9 +30,9 @@
         (pBits, pValues, iLimit, nCount)
 
 #define YSIMD_OFFSET_REPAIR                                                                                  \
-    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYBack, const uint16_t* pZBack,  \
-     const uint16_t* pYAhead, const uint16_t* pZAhead, int32_t iDir, uint32_t nCount),                       \
-        (pCode, pStep, pRow, pYBack, pZBack, pYAhead, pZAhead, iDir, nCount)
+    (uint8_t * pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,     \
+     const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward, bool bBackward, uint32_t nCount),        \
+        (pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, nCount)
 
 #define YSIMD_OFFSET_ROW_CHAIN                                                                               \
     (avx512vl_bmi2, Flags), (avx2, Flags), (avx, Flags), (sse41, Flags), (base, None)
