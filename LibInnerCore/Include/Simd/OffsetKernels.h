@@ -105,11 +105,11 @@ void OffsetStoreMinA(uint16_t* pDst, const int32_t* pValues, int32_t iOffset, ui
 // on the high side, the backward one larger than every one on the low side): pCode gets that
 // sweep's code, with nRepairBackward added for the backward one, where that sweep may change
 // voxels (bForward, bBackward), else nRepairKeep. A voxel left as it is leaves pStep as it finds
-// it or writes anything there. Any processor.
+// it or writes anything there. True when a code is not nRepairKeep. Any processor.
 constexpr uint8_t nRepairAcross = 3;
 constexpr uint8_t nRepairKeep = 4;
 constexpr uint8_t nRepairBackward = 8;
-void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+bool RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
                       const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
                       bool bBackward, uint32_t nCount);
 

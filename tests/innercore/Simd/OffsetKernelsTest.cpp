@@ -480,10 +480,10 @@ TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
                     const int i0 = 3;
                     std::vector<uint8_t> aCode(nLength, 0xA5);
                     std::vector<double> adStep(nLength, -1.0);
-                    YSimd::RepairCandidates(aCode.data() + i0, adStep.data() + i0, o.aRows[0].data() + i0,
-                                            o.aRows[1].data() + i0, o.aRows[2].data() + i0,
-                                            o.aRows[3].data() + i0, o.aRows[4].data() + i0, bForward,
-                                            bBackward, uint32_t(o.nCount));
+                    const bool bChanged = YSimd::RepairCandidates(
+                        aCode.data() + i0, adStep.data() + i0, o.aRows[0].data() + i0, o.aRows[1].data() + i0,
+                        o.aRows[2].data() + i0, o.aRows[3].data() + i0, o.aRows[4].data() + i0, bForward,
+                        bBackward, uint32_t(o.nCount));
                     for (int i = 0; i < nLength; ++i)
                     {
                         const bool bInside = i >= i0 && i < i0 + o.nCount;
@@ -515,6 +515,10 @@ TEST(OffsetKernels, RepairCandidatesMatchTheRuleInBothDirections)
                                 << "case " << c << " voxel " << i;
                         }
                     }
+                    ASSERT_EQ(bChanged,
+                              std::any_of(aCode.begin(), aCode.end(),
+                                          [](uint8_t n) { return n != YSimd::nRepairKeep && n != 0xA5; }))
+                        << "case " << c;
                 }
         });
 }

@@ -270,15 +270,18 @@ private:
     // rescale, of those inside the window and the sweep's range.
     void Find(SRows& r, const bool (&abVisits)[2], int x0, int n)
     {
-        YSimd::RepairCandidates(r.anCode.data(), r.adStep.data(), r.atSource + 1, r.atSourceYLow + 1,
-                                r.atSourceZLow + 1, r.atSourceYHigh + 1, r.atSourceZHigh + 1, abVisits[0],
-                                abVisits[1], uint32_t(n));
+        uint8_t* const anCode = r.anCode.data();
+        // Most runs change nothing.
+        if (!YSimd::RepairCandidates(anCode, r.adStep.data(), r.atSource + 1, r.atSourceYLow + 1,
+                                     r.atSourceZLow + 1, r.atSourceYHigh + 1, r.atSourceZHigh + 1,
+                                     abVisits[0], abVisits[1], uint32_t(n)))
+            return;
         // The codes past the run's end, and of voxels outside the window and the sweeps' ranges
         // (which are not written), say keep: the words of codes then need no clipping. The
         // sweeps' ranges differ by a voxel at either end, where a voxel of the sweep that does
         // not reach it is kept alone.
         constexpr uint64_t nKeepEight = 0x0101010101010101ull * YSimd::nRepairKeep;
-        std::memcpy(r.anCode.data() + n, &nKeepEight, sizeof nKeepEight);
+        std::memcpy(anCode + n, &nKeepEight, sizeof nKeepEight);
         const TYIntegerBox<int> w = m_oSource.oDataWindow();
         int ajLo[2] = {n, n}, ajHi[2] = {0, 0};
         for (const SSweepRows& s : m_aoSweeps)
@@ -291,8 +294,8 @@ private:
         const int jLo = std::min(ajLo[0], ajLo[1]), jHi = std::max({jLo, ajHi[0], ajHi[1]});
         if (jLo > 0 || jHi < n)
         {
-            std::memset(r.anCode.data(), YSimd::nRepairKeep, size_t(jLo));
-            std::memset(r.anCode.data() + jHi, YSimd::nRepairKeep, size_t(n - jHi));
+            std::memset(anCode, YSimd::nRepairKeep, size_t(jLo));
+            std::memset(anCode + jHi, YSimd::nRepairKeep, size_t(n - jHi));
         }
         for (int s = 0; s < 2; ++s)
             if (abVisits[s])
@@ -300,19 +303,18 @@ private:
                 auto fnKeepOwn = [&](int j0, int j1)
                 {
                     for (int j = j0; j < j1; ++j)
-                        if (uint8_t& nCode = r.anCode[size_t(j)];
+                        if (uint8_t& nCode = anCode[size_t(j)];
                             nCode != YSimd::nRepairKeep && nCode >> 3 == s)
                             nCode = YSimd::nRepairKeep;
                 };
                 fnKeepOwn(jLo, ajLo[s]);
                 fnKeepOwn(ajHi[s], jHi);
             }
-        // Most runs change nothing.
         const int nWords = (n + 7) / 8;
         auto nChanged = [&](int k)
         {
             uint64_t nCodes;
-            std::memcpy(&nCodes, r.anCode.data() + 8 * k, sizeof nCodes);
+            std::memcpy(&nCodes, anCode + 8 * k, sizeof nCodes);
             return ((nCodes ^ nKeepEight) >> 2) & 0x0101010101010101ull;
         };
         int kFirst = 0;
@@ -328,30 +330,35 @@ private:
         // (the rows start a voxel before the run).
         const TDensity* const aatForward[3] = {r.atSource, r.atSourceYLow + 1, r.atSourceZLow + 1};
         const TDensity* const aatBackward[3] = {r.atSource + 2, r.atSourceYHigh + 1, r.atSourceZHigh + 1};
-        SWrite*& ptForward = r.aptFound[0];
-        double*& pdForward = r.apdFound[0];
-        SWrite*& ptBackward = r.aptFound[1];
-        double*& pdBackward = r.apdFound[1];
+        // The steps and where the voxels go, held in locals: the byte stores of the voxels may
+        // alias anything the loop would read again through r.
+        const double* const adStep = r.adStep.data();
+        SWrite *ptForward = r.aptFound[0], *ptBackward = r.aptFound[1];
+        double *pdForward = r.apdFound[0], *pdBackward = r.apdFound[1];
         for (int k = kFirst; k < nWords; ++k)
             for (uint64_t nBits = nChanged(k); nBits != 0; nBits &= nBits - 1)
             {
                 const int j = 8 * k + std::countr_zero(nBits) / 8;
-                const uint8_t nCode = r.anCode[size_t(j)];
+                const uint8_t nCode = anCode[size_t(j)];
                 const uint8_t nFrom = nCode & 3;
                 const bool bAcross = nFrom == YSimd::nRepairAcross;
                 if (nCode & YSimd::nRepairBackward)
                 {
                     const TDensity tSource = bAcross ? TDensity(0) : aatBackward[nFrom][j];
                     *--ptBackward = {x0 + j, tSource, nFrom};
-                    *--pdBackward = r.adStep[size_t(j)];
+                    *--pdBackward = adStep[size_t(j)];
                 }
                 else
                 {
                     const TDensity tSource = bAcross ? TDensity(0) : aatForward[nFrom][j];
                     *ptForward++ = {x0 + j, tSource, nFrom};
-                    *pdForward++ = r.adStep[size_t(j)];
+                    *pdForward++ = adStep[size_t(j)];
                 }
             }
+        r.aptFound[0] = ptForward;
+        r.aptFound[1] = ptBackward;
+        r.apdFound[0] = pdForward;
+        r.apdFound[1] = pdBackward;
     }
 
     const CDensityField& m_oSource;

@@ -400,9 +400,9 @@ inline uint8_t nRepairVoxelOfBoth(const uint16_t* pRow, const uint16_t* pYLow, c
 // (x - 1, y - 1, z - 1) and lets the high side's be no steeper, the backward one the other way
 // round with the low side's strictly less steep. So a voxel is the forward sweep's when its
 // steepest low distance is at least its steepest high one, else the backward sweep's, and only
-// that sweep's rule is worked out.
+// that sweep's rule is worked out. True when a voxel changes.
 template <class VW>
-[[gnu::always_inline]] inline void
+[[gnu::always_inline]] inline bool
 RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
             const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward, bool bBackward, uint32_t i)
 {
@@ -417,7 +417,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     if (!bAny((h != l0) | (h != l1) | (h != l2) | (h != u0) | (h != u1) | (h != u2)))
     {
         StoreU(pCode + i, vSplat<VK>(nRepairKeep));
-        return;
+        return false;
     }
     auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
     // A side's candidate: the first of largest distance, its distance and number.
@@ -450,7 +450,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
                 : vSplat<VW>(uint16_t(nRepairKeep));
     StoreU(pCode + i, __builtin_convertvector(vCode, VK));
     if (!bAny(vChange))
-        return;
+        return false;
     const VW b0 = bLow ? l0 : u0, b1 = bLow ? l1 : u1, b2 = bLow ? l2 : u2;
     auto fnStepsOfHalf = [&](auto kHalf)
     {
@@ -473,11 +473,12 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     };
     fnStepsOfHalf(std::integral_constant<size_t, 0>{});
     fnStepsOfHalf(std::integral_constant<size_t, 1>{});
+    return true;
 }
 
 // RepairCandidates: two int32 registers' worth of voxels a step, a short run or its rest one
-// register's worth, the last few by the scalar rule.
-void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+// register's worth, the last few by the scalar rule. True when a voxel changes.
+bool RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
                const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
                bool bBackward, uint32_t nCount)
 {
@@ -486,32 +487,31 @@ void RepairRow(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16
     constexpr uint32_t nWide = 2 * nPassLanes, nNarrow = nPassLanes;
     auto fnLanes = [&](auto oLanes, uint32_t i) __attribute__((always_inline))
     {
-        RepairLanes<decltype(oLanes)>(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward,
-                                      i);
+        return RepairLanes<decltype(oLanes)>(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward,
+                                             bBackward, i);
     };
+    bool bChanged = false;
     uint32_t i = 0;
     for (; i + nWide <= nCount; i += nWide)
-        fnLanes(VW{}, i);
+        bChanged |= fnLanes(VW{}, i);
     // A run of a step or more ends in a step over its last voxels: those already done get the
     // same codes and steps again.
     if (i < nCount && nCount >= nWide)
-    {
-        fnLanes(VW{}, nCount - nWide);
-        return;
-    }
+        return fnLanes(VW{}, nCount - nWide) | bChanged;
     if (i + nNarrow <= nCount)
     {
-        fnLanes(VN{}, i);
+        bChanged |= fnLanes(VN{}, i);
         i += nNarrow;
     }
     if (i < nCount && nCount >= nNarrow)
-    {
-        fnLanes(VN{}, nCount - nNarrow);
-        return;
-    }
+        return fnLanes(VN{}, nCount - nNarrow) | bChanged;
     for (; i < nCount; ++i)
+    {
         pCode[i] = nRepairVoxelOfBoth(pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, ptrdiff_t(i),
                                       pStep[i]);
+        bChanged |= pCode[i] != nRepairKeep;
+    }
+    return bChanged;
 }
 
 // The seeding's bit masks: bit k of word i for voxel 64 i + k, sixteen voxels a step. A step's
@@ -601,11 +601,11 @@ template <bool bAbove> void LiveBits(uint64_t* pBits, const int32_t* pValues, in
 
 } // namespace
 
-void RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
+bool RepairCandidates(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t* pYLow,
                       const uint16_t* pZLow, const uint16_t* pYHigh, const uint16_t* pZHigh, bool bForward,
                       bool bBackward, uint32_t nCount)
 {
-    RepairRow(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, nCount);
+    return RepairRow(pCode, pStep, pRow, pYLow, pZLow, pYHigh, pZHigh, bForward, bBackward, nCount);
 }
 
 void DilateRowI32(int32_t* pDst, const int32_t* pPrev1, const int32_t* pPrev2, const uint16_t* pDensity,

@@ -52,7 +52,7 @@
     X(Entry, OffsetStoreClampB, void, YSIMD_OFFSET_SELECT, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMaxA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
     X(Entry, OffsetStoreMinA, void, YSIMD_OFFSET_MERGE, YSIMD_OFFSET_STORE_CHAIN) \
-    X(Entry, RepairCandidates, void, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN) \
+    X(Entry, RepairCandidates, bool, YSIMD_OFFSET_REPAIR, YSIMD_OFFSET_PASS_CHAIN) \
     X(Entry, OffsetPartialBits, void, YSIMD_OFFSET_PARTIAL_BITS, YSIMD_OFFSET_BITS_CHAIN) \
     X(Entry, OffsetLiveBitsMax, void, YSIMD_OFFSET_LIVE_BITS, YSIMD_OFFSET_BITS_CHAIN) \
     X(Entry, OffsetLiveBitsMin, void, YSIMD_OFFSET_LIVE_BITS, YSIMD_OFFSET_BITS_CHAIN)
