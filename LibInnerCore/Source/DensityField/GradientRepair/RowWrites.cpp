@@ -43,52 +43,69 @@ bool CRowWrites::bWriteInto(CDensityField& oCopy) const
 bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
 {
     using CWrite = CDensityField::CWriteAccessor;
-    CWrite oWrite(oCopy, CWrite::ELocks::eOpenBrickOnly);
+    CWrite oWriter(oCopy, CWrite::ELocks::eOpenBrickOnly);
     CWrite::COpenGrain oGrain;
     uint32_t nOpen = UINT32_MAX;
     const int y0 = std::max(m_B.vecMin.y, w.y + gy * 16), y1 = std::min(m_B.vecMax.y, w.y + gy * 16 + 16);
     const int z0 = std::max(m_B.vecMin.z, w.z + gz * 16), z1 = std::min(m_B.vecMax.z, w.z + gz * 16 + 16);
     const TYIntegerBox<int> oRows({m_B.vecMin.x, y0, z0}, {m_B.vecMax.x, y1, z1});
-    // The bricks come in rising x. Of each row's writes, per sweep, the bricks before took
-    // the first ones in rising x: from the front of the forward writes (x rising), from the
-    // back of the backward ones (x falling).
-    std::array<std::array<uint32_t, 256>, 2> aanTaken{};
+    // The rows with writes and what of them is left: the bricks come in rising x, and of each
+    // row's writes, per sweep, the bricks before took the first ones in rising x, from the
+    // front of the forward writes (x rising), from the back of the backward ones (x falling).
+    // A row all of whose writes are done leaves the list.
+    struct SRowLeft
+    {
+        const SWrite *pForward, *pForwardEnd, *pBackward, *pBackwardBegin;
+        uint32_t nRowGrain, nRowVoxel; // the row's first grain in a brick and its first voxel in it
+    };
+    std::array<SRowLeft, 256> aoLeft;
+    size_t nLeft = 0;
+    for (int z = z0; z < z1; ++z)
+        for (int y = y0; y < y1; ++y)
+        {
+            const std::span<const SWrite> aForward = aRowInBox(0, y, z), aBackward = aRowInBox(1, y, z);
+            if (aForward.empty() && aBackward.empty())
+                continue;
+            // The row's grains and voxels differ from its first ones in x alone.
+            aoLeft[nLeft++] = {aForward.data(),
+                               aForward.data() + aForward.size(),
+                               aBackward.data() + aBackward.size(),
+                               aBackward.data(),
+                               Grid::nGrainNumber(0, uint32_t(y - w.y), uint32_t(z - w.z)),
+                               Grid::nVoxelNumber(0, uint32_t(y - w.y), uint32_t(z - w.z))};
+        }
+    if (nLeft == 0)
+        return true;
     return GridWalk::bForEachBrick(
         oCopy, oRows, GridWalk::ERun::eHere,
         [&](const GridWalk::SBrick& oPlace)
         {
             const int xHi = w.x + int(256 * oPlace.vecCell.x) + 256;
-            for (int z = z0; z < z1; ++z)
-                for (int y = y0; y < y1; ++y)
+            for (size_t i = 0; i < nLeft;)
+            {
+                SRowLeft& o = aoLeft[i];
+                const uint32_t nRowGrain = oPlace.nBrick << 12 | o.nRowGrain;
+                auto bWrite = [&](const SWrite& oWrite)
                 {
-                    // The row's grains and voxels differ from its first ones in x alone.
-                    const uint32_t nRowGrain =
-                        oPlace.nBrick << 12 | Grid::nGrainNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
-                    const uint32_t nRowVoxel = Grid::nVoxelNumber(0, uint32_t(y - w.y), uint32_t(z - w.z));
-                    auto bWrite = [&](const SWrite& o)
+                    const uint32_t rx = uint32_t(oWrite.x - w.x);
+                    if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
                     {
-                        const uint32_t rx = uint32_t(o.x - w.x);
-                        if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
-                        {
-                            nOpen = nRowGrain | ((rx >> 4) & 15);
-                            oGrain = oWrite.oOpenGrain(oPlace.nBrick, nOpen & 4095);
-                        }
-                        return oGrain.bSetValue(nRowVoxel | (rx & 15), o.t);
-                    };
-                    const size_t k = size_t(z - z0) * 16 + size_t(y - y0);
-                    const std::span<const SWrite> aForward = aRow(0, y, z);
-                    size_t j = aanTaken[0][k];
-                    for (; j < aForward.size() && aForward[j].x < xHi; ++j)
-                        if (!bWrite(aForward[j]))
-                            return false;
-                    aanTaken[0][k] = uint32_t(j);
-                    const std::span<const SWrite> aBackward = aRow(1, y, z);
-                    j = aBackward.size() - aanTaken[1][k];
-                    for (; j > 0 && aBackward[j - 1].x < xHi; --j)
-                        if (!bWrite(aBackward[j - 1]))
-                            return false;
-                    aanTaken[1][k] = uint32_t(aBackward.size() - j);
-                }
+                        nOpen = nRowGrain | ((rx >> 4) & 15);
+                        oGrain = oWriter.oOpenGrain(oPlace.nBrick, nOpen & 4095);
+                    }
+                    return oGrain.bSetValue(o.nRowVoxel | (rx & 15), oWrite.t);
+                };
+                for (; o.pForward != o.pForwardEnd && o.pForward->x < xHi; ++o.pForward)
+                    if (!bWrite(*o.pForward))
+                        return false;
+                for (; o.pBackward != o.pBackwardBegin && o.pBackward[-1].x < xHi; --o.pBackward)
+                    if (!bWrite(o.pBackward[-1]))
+                        return false;
+                if (o.pForward == o.pForwardEnd && o.pBackward == o.pBackwardBegin)
+                    o = aoLeft[--nLeft];
+                else
+                    ++i;
+            }
             return true;
         });
 }
