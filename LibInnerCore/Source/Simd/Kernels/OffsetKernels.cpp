@@ -420,6 +420,8 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
         return false;
     }
     auto vDist = [](VW a, VW b) { return VW(vMax(a, b) - vMin(a, b)); };
+    // The compares of unsigned lanes go through their maximum or minimum (one instruction)
+    // and an equality: the levels have no unsigned 16-bit compare.
     // A side's candidate: the first of largest distance, its distance and number.
     struct SPick
     {
@@ -428,19 +430,20 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     auto oPick = [&](VW c0, VW c1, VW c2)
     {
         const VW d0 = vDist(h, c0), d1 = vDist(h, c1), d2 = vDist(h, c2);
-        const VS b1 = d1 > d0;
-        SPick o{b1 ? d1 : d0, b1 ? c1 : c0, b1 ? vSplat<VW>(uint16_t(1)) : VW{}};
-        const VS b2 = d2 > o.d;
-        o.d = b2 ? d2 : o.d;
-        o.m = b2 ? c2 : o.m;
-        o.vNumber = b2 ? vSplat<VW>(uint16_t(2)) : o.vNumber;
+        const VW d01 = vMax(d0, d1);
+        const VS bFirst = d01 == d0; // not d1 > d0
+        SPick o{vMax(d01, d2), bFirst ? c0 : c1, bFirst ? VW{} : vSplat<VW>(uint16_t(1))};
+        const VS bEarlier = o.d == d01; // not d2 > max(d0, d1)
+        o.m = bEarlier ? o.m : c2;
+        o.vNumber = bEarlier ? o.vNumber : vSplat<VW>(uint16_t(2));
         return o;
     };
     const SPick oLow = oPick(l0, l1, l2), oHigh = oPick(u0, u1, u2);
-    const VS bLow = oLow.d >= oHigh.d;
+    const VS bLow = vMax(oLow.d, oHigh.d) == oLow.d;
     const VW m = bLow ? oLow.m : oHigh.m;
     const VS bUpper = VS(h) < 0; // h >= 0x8000
-    const VS bInward = (m == h) | (bUpper & (m > h)) | (~bUpper & (m < h));
+    // m == h, or m on the far side of h from the surface: m >= h above it, m <= h below.
+    const VS bInward = bUpper ? VS(vMax(m, h) == m) : VS(vMin(m, h) == m);
     const VS bMay = bLow ? vSplat<VS>(int16_t(bForward ? -1 : 0)) : vSplat<VS>(int16_t(bBackward ? -1 : 0));
     const VS vChange = ~bInward & bMay;
     const VS bSameSide = bUpper == (VS(m) < 0);
