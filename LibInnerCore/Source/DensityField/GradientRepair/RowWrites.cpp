@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <new>
+#include <type_traits>
 
 namespace Kv::GradientRepair
 {
@@ -85,22 +86,34 @@ bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w
             {
                 SRowLeft& o = aoLeft[i];
                 const uint32_t nRowGrain = oPlace.nBrick << 12 | o.nRowGrain;
-                auto bWrite = [&](const SWrite& oWrite)
+                // The writes from p on below xHi, p moving up (or down, reading p[-1], for the
+                // backward ones), a grain at a time: its grain opened once for all it takes.
+                auto bWriteBelow = [&](const SWrite*& p, const SWrite* pStop, auto kDown)
                 {
-                    const uint32_t rx = uint32_t(oWrite.x - w.x);
-                    if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
+                    constexpr bool bDown = decltype(kDown)::value;
+                    constexpr ptrdiff_t iAt = bDown ? -1 : 0, iStep = bDown ? -1 : 1;
+                    while (p != pStop && p[iAt].x < xHi)
                     {
-                        nOpen = nRowGrain | ((rx >> 4) & 15);
-                        oGrain = oWriter.oOpenGrain(oPlace.nBrick, nOpen & 4095);
+                        const uint32_t rx = uint32_t(p[iAt].x - w.x);
+                        if ((nRowGrain | ((rx >> 4) & 15)) != nOpen)
+                        {
+                            nOpen = nRowGrain | ((rx >> 4) & 15);
+                            oGrain = oWriter.oOpenGrain(oPlace.nBrick, nOpen & 4095);
+                        }
+                        // A brick's grains end at or before xHi.
+                        const int xGrainEnd = p[iAt].x - int(rx & 15) + 16;
+                        do
+                        {
+                            if (!oGrain.bSetValue(o.nRowVoxel | (uint32_t(p[iAt].x - w.x) & 15), p[iAt].t))
+                                return false;
+                            p += iStep;
+                        } while (p != pStop && p[iAt].x < xGrainEnd);
                     }
-                    return oGrain.bSetValue(o.nRowVoxel | (rx & 15), oWrite.t);
+                    return true;
                 };
-                for (; o.pForward != o.pForwardEnd && o.pForward->x < xHi; ++o.pForward)
-                    if (!bWrite(*o.pForward))
-                        return false;
-                for (; o.pBackward != o.pBackwardBegin && o.pBackward[-1].x < xHi; --o.pBackward)
-                    if (!bWrite(o.pBackward[-1]))
-                        return false;
+                if (!bWriteBelow(o.pForward, o.pForwardEnd, std::false_type()) ||
+                    !bWriteBelow(o.pBackward, o.pBackwardBegin, std::true_type()))
+                    return false;
                 if (o.pForward == o.pForwardEnd && o.pBackward == o.pBackwardBegin)
                     o = aoLeft[--nLeft];
                 else
