@@ -235,8 +235,9 @@ public:
     // and then whole buckets, lowest first, chosen by their counts alone; their chains are
     // walked, their keys told apart and the kept ones sorted side by side, a task per part.
     // fnKeep(key, bFollowed) runs on any thread; bFollowed tells that a later part of this
-    // take follows the key's: a caller that uses at least every key this take moves uses that
-    // part whole. fnPrefetch(key) is called a few keys before fnKeep.
+    // take follows the key's and that fewer than nWhole keys were moved up to the end of its
+    // part: a caller that uses at least every key this take moves, or at least nWhole of them,
+    // uses that part whole. fnPrefetch(key) is called a few keys before fnKeep.
     struct SNoPrefetch
     {
         void operator()(uint64_t) const {}
@@ -245,7 +246,7 @@ public:
     // the clearing of room that the take fills at once.
     template <class FKeep, class FPrefetch = SNoPrefetch, class TKeys = std::vector<uint64_t>>
     void TakeLowest(size_t nAtLeast, TKeys& an, std::vector<SPart>& aoParts, const FKeep& fnKeep,
-                    const FPrefetch& fnPrefetch = {})
+                    const FPrefetch& fnPrefetch = {}, size_t nWhole = SIZE_MAX)
     {
         if (nAtLeast == 0 || nHeapSize() == 0)
             return;
@@ -283,7 +284,7 @@ public:
                          o.anChunks.clear();
                          uint64_t* const pBegin = an.data() + o.nAt;
                          uint64_t* pKept = pBegin;
-                         const bool bFollowed = i + 1 < nParts;
+                         const bool bFollowed = i + 1 < nParts && o.nAt + o.nKeys - nStart < nWhole;
                          if (o.nFirstChunk == nNoChunk)
                          {
                              // The heap's keys, already in place: the kept ones swapped to the front.
@@ -332,6 +333,27 @@ public:
         }
         // An empty heap means empty buckets: the lowest bucket left goes into the heap.
         Refill();
+    }
+
+    // Gives back what a caller of the bulk take does not use: the parts aoParts[nFirst] on of
+    // its keys an, all of them whole buckets (parts after the first of one take). The queue is
+    // left as that take would have left it had it stopped before them: the first of them in
+    // the heap, the others and the bucket the take put into the heap back in their buckets.
+    template <class TKeys> void ReturnParts(const TKeys& an, const std::vector<SPart>& aoParts, size_t nFirst)
+    {
+        if (nFirst >= aoParts.size())
+            return;
+        for (size_t i = 0; i < nHeapSize(); ++i)
+            AddToBucket(at(i));
+        m_an.resize(m_nPad);
+        for (size_t p = nFirst + 1; p < aoParts.size(); ++p)
+            for (size_t k = aoParts[p].nAt; k < aoParts[p].nAt + aoParts[p].nKeys; ++k)
+                AddToBucket(an[k]);
+        const SPart& o = aoParts[nFirst];
+        m_nCurrent = nBucket(an[o.nAt]);
+        for (size_t k = o.nAt; k < o.nAt + o.nKeys; ++k)
+            AppendToHeap(an[k]);
+        HeapifyHeap();
     }
 
     uint64_t nPop()

@@ -918,11 +918,11 @@ bool CMeshIOData::CDecimator::bTryInRegions(const std::vector<uint32_t>& anEdges
 void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound)
 {
     // Whole lowest parts of the queue are taken, each below every key of the parts after it,
-    // until they hold as many keys as current entries are still missing; the queue tells the
-    // current ones apart and sorts only those, side by side. The round is the first nWanted
-    // current entries in key order: the same entries in the same order as pops one by one,
-    // without a walk down the heap for each. Taken entries below the round's last one no
-    // longer wait in the queue, current or not; those above it go back.
+    // until they hold nWanted current entries; the queue tells the current ones apart and sorts
+    // only those, side by side. The round is the first nWanted current entries in key order:
+    // the same entries in the same order as pops one by one, without a walk down the heap for
+    // each. Taken entries below the round's last one no longer wait in the queue, current or
+    // not; those above it go back.
     std::vector<uint64_t, CUnwrittenAllocator<uint64_t>>& anBatch = m_anTakenKeys;
     std::vector<CCostQueue::SPart>& aoParts = m_aoTakenParts;
     anBatch.clear();
@@ -937,8 +937,9 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
             nQueued.store(nNotQueued, std::memory_order_relaxed);
     };
     // Whether an entry is current (a collapsed half-edge has a NaN cost). A part that a later
-    // part follows lies below the round's end whatever that part holds: its entries are
-    // settled while their states are at hand.
+    // part follows and that ends within as many keys as current entries were missing lies
+    // below the round's end whatever that part holds: its entries are settled while their
+    // states are at hand.
     const auto bCurrent = [&](uint64_t nKey, bool bFollowed)
     {
         if (bFollowed)
@@ -948,23 +949,57 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     };
     const auto Prefetch = [&](uint64_t nKey)
     { __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))]); };
-    // The last part of each take, whose entries are settled below.
+    // The other parts, whose entries are settled below.
     std::vector<uint8_t>& abUnsettled = m_abPartUnsettled;
     abUnsettled.clear();
+    // Where most entries are stale, a take of only the missing number finds a fraction of them
+    // and leaves the rest to one take after another, each a pass on the pool and a wait for
+    // it. So on the pool a take asks for twice as many keys as hold the missing entries at the
+    // share of current ones the take before found; the parts beyond the round's end go back
+    // below, which leaves the queue as takes of only the missing number would. On one thread
+    // a take costs no wait, and the states of keys that go back are only work: it asks for no
+    // more than is missing.
+    const bool bSideBySide = !YThreadPool::bOnWorker() && YThreadPool::poGlobal()->nThreadCount() > 1;
     size_t nCurrent = 0;
     while (nCurrent < nWanted)
     {
-        const size_t nFrom = aoParts.size();
-        m_oQueue.TakeLowest(nWanted - nCurrent, anBatch, aoParts, bCurrent, Prefetch);
+        const size_t nMissing = nWanted - nCurrent;
+        const size_t nAsk =
+            bSideBySide
+                ? std::min(16 * nMissing, 2 * nMissing * (m_nLastTakeMoved + 1) / (m_nLastTakeKept + 1))
+                : nMissing;
+        const size_t nFrom = aoParts.size(), nKeysFrom = anBatch.size();
+        m_oQueue.TakeLowest(std::max(nAsk, nMissing), anBatch, aoParts, bCurrent, Prefetch, nMissing);
         if (aoParts.size() == nFrom)
             break;
-        abUnsettled.resize(aoParts.size(), 0);
-        abUnsettled.back() = 1;
+        abUnsettled.resize(aoParts.size());
+        m_nLastTakeKept = 0;
         for (size_t p = nFrom; p < aoParts.size(); ++p)
-            nCurrent += aoParts[p].nKept;
+        {
+            // The take's own rule for the parts it settled.
+            const CCostQueue::SPart& o = aoParts[p];
+            abUnsettled[p] = p + 1 == aoParts.size() || o.nAt + o.nKeys - nKeysFrom >= nMissing;
+            m_nLastTakeKept += o.nKept;
+        }
+        m_nLastTakeMoved = anBatch.size() - nKeysFrom;
+        nCurrent += m_nLastTakeKept;
     }
     if (aoParts.empty())
         return;
+    // The round ends in the first part whose current entries reach nWanted (or in the last):
+    // those after it, all of the last take and none settled, go back.
+    size_t nEndPart = 0;
+    for (size_t nBefore = 0; nEndPart + 1 < aoParts.size() && nBefore + aoParts[nEndPart].nKept < nWanted;)
+        nBefore += aoParts[nEndPart++].nKept;
+    if (nEndPart + 1 < aoParts.size())
+    {
+        for (size_t p = nEndPart + 1; p < aoParts.size(); ++p)
+            nCurrent -= aoParts[p].nKept;
+        m_oQueue.ReturnParts(anBatch, aoParts, nEndPart + 1);
+        anBatch.resize(aoParts[nEndPart + 1].nAt);
+        aoParts.resize(nEndPart + 1);
+        abUnsettled.resize(nEndPart + 1);
+    }
     // The round ends at its nWanted-th current entry, or with all that was taken. That entry
     // lies in the last part: the parts before it held fewer keys than were still missing.
     const size_t nParts = aoParts.size();

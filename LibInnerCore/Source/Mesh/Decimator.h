@@ -276,6 +276,9 @@ private:
     std::vector<CCostQueue::SPart> m_aoTakenParts;
     std::vector<size_t> m_anPartRoundAt;
     std::vector<uint8_t> m_abPartUnsettled;
+    // How many keys the last take moved, and how many of them were current.
+    size_t m_nLastTakeMoved = 0;
+    size_t m_nLastTakeKept = 0;
     // The rounds' parts. A round's half-edges, tried in order on one thread; false when the
     // progress asked to stop (only the calling thread asks it).
     bool bTryInOrder(const std::vector<uint32_t>& anEdges, SScratch& o, const std::function<bool()>& fnStop);

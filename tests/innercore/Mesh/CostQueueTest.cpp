@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <set>
 #include <vector>
@@ -287,6 +288,121 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
             ExpectPopsInOrder(oQueue, oReference, oRandom() % 200);
         }
         ExpectDrainsInOrder(oQueue, oReference);
+    }
+}
+
+// A take that asks for more than its caller uses, with the parts beyond what a take of the
+// smaller number would have moved given back, leaves the queue as that take would: the same
+// parts with the same keys, settled (told that a later part follows) as that take's, and the
+// same parts in the takes after, through keys put back and pushed; both then pop alike.
+TEST(CostQueue, PartsGivenBackLeaveTheQueueAsTheSmallerTake)
+{
+    struct SCase
+    {
+        const char* szCase;
+        uint32_t nCostRange;
+        bool bEveryMagnitude;
+    };
+    const SCase aCases[] = {
+        {"few buckets, repeated keys", 40, false},
+        {"costs of every magnitude", 1, true},
+    };
+    for (const SCase& o : aCases)
+    {
+        SCOPED_TRACE(o.szCase);
+        std::mt19937 oRandom(31);
+        CCostQueue oSmall, oLarge;
+        oSmall.Reset(16);
+        oLarge.Reset(16);
+        const auto nRandomKey = [&] { return nRandomQueueKey(oRandom, o.nCostRange, o.bEveryMagnitude); };
+        // The parts as (keys, followed keys, the keys sorted), for comparing two takes.
+        const auto aPartsOf = [](const std::vector<uint64_t>& an,
+                                 const std::vector<CCostQueue::SPart>& aoParts, size_t nParts,
+                                 const std::vector<uint8_t>& abFollowed)
+        {
+            std::vector<std::vector<uint64_t>> aan;
+            for (size_t p = 0; p < nParts; ++p)
+            {
+                std::vector<uint64_t> anPart(an.begin() + std::ptrdiff_t(aoParts[p].nAt),
+                                             an.begin() + std::ptrdiff_t(aoParts[p].nAt + aoParts[p].nKeys));
+                std::sort(anPart.begin(), anPart.end());
+                size_t nFollowed = 0;
+                for (size_t k = aoParts[p].nAt; k < aoParts[p].nAt + aoParts[p].nKeys; ++k)
+                    nFollowed += abFollowed[k];
+                anPart.push_back(nFollowed);
+                aan.push_back(std::move(anPart));
+            }
+            return aan;
+        };
+        for (int nStep = 0; nStep < 200; ++nStep)
+        {
+            for (uint32_t i = 0, n = oRandom() % 400; i < n; ++i)
+            {
+                const uint64_t nKey = nRandomKey();
+                oSmall.Push(nKey);
+                oLarge.Push(nKey);
+            }
+            const size_t nAsked = 1 + oRandom() % 300, nMore = nAsked * (1 + oRandom() % 8);
+            // Followed marks by place in the list, the keys' places found from the values.
+            std::vector<uint64_t> anSmall, anLarge;
+            std::vector<CCostQueue::SPart> aoSmall, aoLarge;
+            std::vector<uint64_t> anFollowedSmall, anFollowedLarge;
+            std::mutex oLock;
+            const auto fnKeepInto = [&](std::vector<uint64_t>& anFollowed)
+            {
+                return [&](uint64_t nKey, bool bFollowed)
+                {
+                    if (bFollowed)
+                    {
+                        std::lock_guard<std::mutex> oGuard(oLock);
+                        anFollowed.push_back(nKey);
+                    }
+                    return nKey % 3 == 0;
+                };
+            };
+            oSmall.TakeLowest(nAsked, anSmall, aoSmall, fnKeepInto(anFollowedSmall));
+            oLarge.TakeLowest(nMore, anLarge, aoLarge, fnKeepInto(anFollowedLarge), CCostQueue::SNoPrefetch{},
+                              nAsked);
+            ASSERT_LE(aoSmall.size(), aoLarge.size());
+            std::sort(anFollowedSmall.begin(), anFollowedSmall.end());
+            std::sort(anFollowedLarge.begin(), anFollowedLarge.end());
+            ASSERT_EQ(anFollowedSmall, anFollowedLarge);
+            const auto abFollowedAt = [](const std::vector<uint64_t>& an, std::vector<uint64_t> anFollowed)
+            {
+                std::vector<uint8_t> ab(an.size(), 0);
+                for (size_t k = 0; k < an.size(); ++k)
+                    if (const auto it = std::find(anFollowed.begin(), anFollowed.end(), an[k]);
+                        it != anFollowed.end())
+                    {
+                        ab[k] = 1;
+                        anFollowed.erase(it);
+                    }
+                return ab;
+            };
+            ASSERT_EQ(aPartsOf(anSmall, aoSmall, aoSmall.size(), abFollowedAt(anSmall, anFollowedSmall)),
+                      aPartsOf(anLarge, aoLarge, aoSmall.size(), abFollowedAt(anLarge, anFollowedLarge)));
+            oLarge.ReturnParts(anLarge, aoLarge, aoSmall.size());
+            ASSERT_EQ(oSmall.nSize(), oLarge.nSize());
+            // The upper half of the last part back into both, as the decimator puts back what
+            // lies beyond its round.
+            if (!aoSmall.empty())
+            {
+                const CCostQueue::SPart& oLast = aoSmall.back();
+                for (size_t k = oLast.nAt + oLast.nKeys / 2; k < oLast.nAt + oLast.nKeys; ++k)
+                {
+                    oSmall.Append(anSmall[k]);
+                    oLarge.Append(anSmall[k]);
+                }
+                oSmall.Heapify();
+                oLarge.Heapify();
+            }
+        }
+        while (!oSmall.bEmpty())
+        {
+            ASSERT_FALSE(oLarge.bEmpty());
+            ASSERT_EQ(oSmall.nPop(), oLarge.nPop());
+        }
+        EXPECT_TRUE(oLarge.bEmpty());
     }
 }
 
