@@ -954,20 +954,19 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     abUnsettled.clear();
     // Where most entries are stale, a take of only the missing number finds a fraction of them
     // and leaves the rest to one take after another, each a pass on the pool and a wait for
-    // it. So on the pool a take asks for twice as many keys as hold the missing entries at the
-    // share of current ones the take before found; the parts beyond the round's end go back
-    // below, which leaves the queue as takes of only the missing number would. On one thread
-    // a take costs no wait, and the states of keys that go back are only work: it asks for no
-    // more than is missing.
+    // it. So on the pool a take asks for as many keys as hold the missing entries at the share
+    // of current ones the take before found; the parts beyond the round's end go back below,
+    // which leaves the queue as takes of only the missing number would. On one thread a take
+    // costs no wait, and the states of keys that go back are only work: it asks for no more
+    // than is missing.
     const bool bSideBySide = !YThreadPool::bOnWorker() && YThreadPool::poGlobal()->nThreadCount() > 1;
     size_t nCurrent = 0;
     while (nCurrent < nWanted)
     {
         const size_t nMissing = nWanted - nCurrent;
         const size_t nAsk =
-            bSideBySide
-                ? std::min(16 * nMissing, 2 * nMissing * (m_nLastTakeMoved + 1) / (m_nLastTakeKept + 1))
-                : nMissing;
+            bSideBySide ? std::min(16 * nMissing, nMissing * (m_nLastTakeMoved + 1) / (m_nLastTakeKept + 1))
+                        : nMissing;
         const size_t nFrom = aoParts.size(), nKeysFrom = anBatch.size();
         m_oQueue.TakeLowest(std::max(nAsk, nMissing), anBatch, aoParts, bCurrent, Prefetch, nMissing);
         if (aoParts.size() == nFrom)
