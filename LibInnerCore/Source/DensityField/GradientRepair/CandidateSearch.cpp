@@ -178,6 +178,9 @@ private:
         const TYIntegerBox<int> w = m_oSource.oDataWindow();
         if (y < w.vecMin.y || y >= w.vecMax.y || z < w.vecMin.z || z >= w.vecMax.z)
             return;
+        // Nor does a row that no sweep visits rescale any.
+        if (!abVisits[0] && !abVisits[1])
+            return;
         // The voxels go straight into the thread's chunk, which has room for every voxel of the
         // runs in either sweep.
         size_t nMost = 0;
@@ -188,8 +191,11 @@ private:
         r.apdFound[0] = r.oChunk.pd;
         r.aptFound[1] = r.oChunk.pt + 2 * nMost;
         r.apdFound[1] = r.oChunk.pd + 2 * nMost;
+        // The five source rows the runs read, in the order Run reads them.
+        SKeptRow* const apoKept[5] = {&oKeptRow(r, y + 1, z), &oKeptRow(r, y, z), &oKeptRow(r, y - 1, z),
+                                      &oKeptRow(r, y, z - 1), &oKeptRow(r, y, z + 1)};
         for (const auto& [x0, x1] : r.aBothRuns)
-            Run(r, oSource, abVisits, y, z, x0, x1);
+            Run(r, oSource, abVisits, apoKept, x0, x1);
         // The backward sweep's voxels moved down to follow the forward one's.
         const size_t n0 = size_t(r.aptFound[0] - r.oChunk.pt);
         const size_t n1 = size_t(r.oChunk.pt + 2 * nMost - r.aptFound[1]);
@@ -203,12 +209,10 @@ private:
         }
     }
 
-    // The source's row (y, z) from column x0 on over n columns: from the row kept, which reads
-    // the grains it lacks (each grain of a row at most once in a repair, and only those that
-    // some run of a row next to it needs). Inlined into Run's five calls: most find their
-    // grains read already, where a call's saved registers cost as much as the lookup.
-    [[gnu::always_inline]] const TDensity* pSourceRow(SRows& r, CDensityField::CReadAccessor& oSource, int x0,
-                                                      int n, int y, int z) const
+    // The kept source row (y, z): the one a thread read in this repair, else its place cleared
+    // for it. Looked up once per row searched for the five rows it reads, which never share a
+    // place.
+    [[gnu::always_inline]] SKeptRow& oKeptRow(SRows& r, int y, int z) const
     {
         SKeptRow& o = r.aoKept[size_t((y & 31) | (z & 3) << 5)];
         if (o.nRepair != m_nRepair || o.y != y || o.z != z)
@@ -220,10 +224,26 @@ private:
             if (o.at.size() < size_t(m_nKeptGrains) * 16)
                 o.at.resize(size_t(m_nKeptGrains) * 16);
         }
+        return o;
+    }
+
+    // The kept source row o from column x0 on over n columns, which reads the grains it lacks
+    // (each grain of a row at most once in a repair, and only those that some run of a row next
+    // to it needs). Inlined into Run's five calls: most find their grains read already, one
+    // word of flags, where a call's saved registers cost as much as the lookup.
+    [[gnu::always_inline]] const TDensity* pSourceRow(SKeptRow& o, CDensityField::CReadAccessor& oSource,
+                                                      int x0, int n) const
+    {
+        const int g0 = (x0 - m_xKept0) >> 4, g1 = (x0 + n - 1 - m_xKept0) >> 4;
+        if (g0 >> 6 == g1 >> 6)
+        {
+            const uint64_t nWanted = (~uint64_t(0) >> (63 - (g1 - g0))) << (g0 & 63);
+            if ((o.anRead[size_t(g0) >> 6] & nWanted) == nWanted)
+                return o.at.data() + (x0 - m_xKept0);
+        }
         // Grains a word of flags at a time: runs of read ones stepped over, runs of unread ones
         // read at once (up to the word's end).
-        const int g1 = (x0 + n - 1 - m_xKept0) >> 4;
-        for (int g = (x0 - m_xKept0) >> 4; g <= g1;)
+        for (int g = g0; g <= g1;)
         {
             uint64_t& nWord = o.anRead[size_t(g) >> 6];
             const uint64_t nFrom = nWord >> (g & 63);
@@ -235,26 +255,25 @@ private:
             const int gEnd = std::min({g1 + 1, g + std::countr_zero(nFrom), (g | 63) + 1});
             const int nGrains = gEnd - g;
             nWord |= (nGrains == 64 ? ~uint64_t(0) : (uint64_t(1) << nGrains) - 1) << (g & 63);
-            oSource.GetRowUncached({m_xKept0 + 16 * g, y, z}, 16 * nGrains, o.at.data() + 16 * g);
+            oSource.GetRowUncached({m_xKept0 + 16 * g, o.y, o.z}, 16 * nGrains, o.at.data() + 16 * g);
             g = gEnd;
         }
         return o.at.data() + (x0 - m_xKept0);
     }
 
-    // The voxels [x0, x1) of the row (y, z), for the sweeps that visit the row; the rows are
-    // read over one voxel more on either side.
-    void Run(SRows& r, CDensityField::CReadAccessor& oSource, const bool (&abVisits)[2], int y, int z, int x0,
-             int x1)
+    // The voxels [x0, x1) of the row, for the sweeps that visit it, from its kept source rows
+    // apoKept (y + 1, the row, y - 1, z - 1, z + 1); the rows are read over one voxel more on
+    // either side.
+    void Run(SRows& r, CDensityField::CReadAccessor& oSource, const bool (&abVisits)[2],
+             SKeptRow* const (&apoKept)[5], int x0, int x1)
     {
-        if (!abVisits[0] && !abVisits[1])
-            return;
         const int iRowX0 = x0 - 1, nRow = x1 - x0 + 2;
         // Rows of one layer go in falling y, so that no read asks for the rest of a grain layer.
-        r.atSourceYHigh = pSourceRow(r, oSource, iRowX0, nRow, y + 1, z);
-        r.atSource = pSourceRow(r, oSource, iRowX0, nRow, y, z);
-        r.atSourceYLow = pSourceRow(r, oSource, iRowX0, nRow, y - 1, z);
-        r.atSourceZLow = pSourceRow(r, oSource, iRowX0, nRow, y, z - 1);
-        r.atSourceZHigh = pSourceRow(r, oSource, iRowX0, nRow, y, z + 1);
+        r.atSourceYHigh = pSourceRow(*apoKept[0], oSource, iRowX0, nRow);
+        r.atSource = pSourceRow(*apoKept[1], oSource, iRowX0, nRow);
+        r.atSourceYLow = pSourceRow(*apoKept[2], oSource, iRowX0, nRow);
+        r.atSourceZLow = pSourceRow(*apoKept[3], oSource, iRowX0, nRow);
+        r.atSourceZHigh = pSourceRow(*apoKept[4], oSource, iRowX0, nRow);
         // The scratch rows only grow: a resize that grows fills what it adds.
         const int n = x1 - x0;
         // The codes are read eight at a time, the last eight past the run's end.
