@@ -875,20 +875,58 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
     const std::vector<int>& aiOrder = oPlan.aiOrder;
     const int nStrips = int(aiCuts.size()) - 1;
 
-    // Each task takes strips until none is left; the caller's thread also watches for abort.
-    std::atomic<int> iNext{0};
+    // A strip's two sweeps are separate items: the upward sweeps go first, heaviest first, then
+    // the downward ones, each once its strip's upward sweep is done (it merges into what that one
+    // stored on the same rows). Half a strip at a time, the workers run out of work closer
+    // together than with whole strips. The caller's thread also watches for abort.
+    std::atomic<int> iNextUpward{0};
+    // Per strip: eUpwardPending until its upward sweep is done, then eUpwardDone until a task
+    // takes its downward sweep.
+    enum EStripState : int
+    {
+        eUpwardPending,
+        eUpwardDone,
+        eDownwardTaken
+    };
+    const std::unique_ptr<std::atomic<int>[]> aiState(new std::atomic<int>[size_t(nStrips)]);
+    for (int j = 0; j < nStrips; ++j)
+        aiState[size_t(j)].store(eUpwardPending, std::memory_order_relaxed);
     std::atomic<int64_t> nLayersDone{0};
     std::atomic<bool> bStop{false}, bNoMemory{false};
     const int64_t nLayers = int64_t(nStrips) * 2 * (zEnd - zFirst);
     const std::thread::id oCaller = std::this_thread::get_id();
     // The caller asks about abort between its own layers, but the workers may take every strip
-    // before it takes one: so it also asks before the sweeps, while it waits for the workers and
-    // once they are done, and an abort is never missed for a whole sweep.
+    // before it takes one: so it also asks before the sweeps, while it waits for an upward sweep
+    // or for the workers, and once they are done, and an abort is never missed for a whole sweep.
     auto fnAbortAsked = [&]
     {
         if (poProgress && poProgress->bAbortAction())
             bStop.store(true);
         return bStop.load();
+    };
+    // The next sweep for a task: its strip, and whether upward; -1 once none is left to take.
+    auto fnTakeSweep = [&](bool bCaller, bool& bUpward) -> int
+    {
+        if (const int i = iNextUpward.fetch_add(1); i < nStrips)
+            return bUpward = true, aiOrder[size_t(i)];
+        bUpward = false;
+        while (!bStop.load(std::memory_order_relaxed))
+        {
+            bool bPending = false;
+            for (const int j : aiOrder)
+            {
+                int iState = aiState[size_t(j)].load(std::memory_order_acquire);
+                if (iState == eUpwardDone && aiState[size_t(j)].compare_exchange_strong(
+                                                 iState, eDownwardTaken, std::memory_order_acquire))
+                    return j;
+                bPending |= iState == eUpwardPending;
+            }
+            if (!bPending || (bCaller && fnAbortAsked()))
+                break;
+            // Every downward sweep left waits for an upward one still running.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return -1;
     };
     auto fnTask = [&]
     {
@@ -896,27 +934,27 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
         {
             std::shared_ptr<CDensityField::CZSlice> poIn, poOut;
             const bool bCaller = std::this_thread::get_id() == oCaller;
-            for (int i = 0; !bStop.load(std::memory_order_relaxed) && (i = iNext.fetch_add(1)) < nStrips;)
+            bool bUpward = true;
+            for (int j = 0;
+                 !bStop.load(std::memory_order_relaxed) && (j = fnTakeSweep(bCaller, bUpward)) >= 0;)
             {
-                const size_t j = size_t(aiOrder[size_t(i)]);
-                // The downward sweep merges into what the upward one stored on the same rows.
-                for (const bool bUpward : {true, false})
+                CStrip oStrip(*this, aiCuts[size_t(j)], aiCuts[size_t(j) + 1], oWindow, oInput.oVoxelSize(),
+                              bUpward);
+                for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
                 {
-                    CStrip oStrip(*this, aiCuts[j], aiCuts[j + 1], oWindow, oInput.oVoxelSize(), bUpward);
-                    for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
+                    if (bCaller && poProgress)
                     {
-                        if (bCaller && poProgress)
-                        {
-                            if (fnAbortAsked())
-                                break;
-                            poProgress->ActionProgress(float(nLayersDone.load()) / float(nLayers));
-                        }
-                        const int z = bUpward ? zFirst + k : zEnd - 1 - k;
-                        if (!oStrip.bLayer(oInput, oResult, z, poIn, poOut))
-                            bNoMemory.store(true), bStop.store(true);
-                        nLayersDone.fetch_add(1, std::memory_order_relaxed);
+                        if (fnAbortAsked())
+                            break;
+                        poProgress->ActionProgress(float(nLayersDone.load()) / float(nLayers));
                     }
+                    const int z = bUpward ? zFirst + k : zEnd - 1 - k;
+                    if (!oStrip.bLayer(oInput, oResult, z, poIn, poOut))
+                        bNoMemory.store(true), bStop.store(true);
+                    nLayersDone.fetch_add(1, std::memory_order_relaxed);
                 }
+                if (bUpward)
+                    aiState[size_t(j)].store(eUpwardDone, std::memory_order_release);
             }
         }
         catch (const std::bad_alloc&)
