@@ -30,6 +30,18 @@ uint64_t nRandomQueueKey(std::mt19937& oRandom, uint32_t nCostRange, bool bEvery
     return CCostQueue::nKey(fCost, oRandom() % 50);
 }
 
+// The keys of the bulk-take tests: few buckets with repeated keys, and costs of every magnitude.
+struct SBulkKeys
+{
+    const char* szCase;
+    uint32_t nCostRange;
+    bool bEveryMagnitude;
+};
+constexpr SBulkKeys s_aBulkKeys[] = {
+    {"few buckets, repeated keys", 40, false},
+    {"costs of every magnitude", 1, true},
+};
+
 // Pops the rest, each the smallest the reference holds, until both are empty.
 void ExpectDrainsInOrder(CCostQueue& oQueue, std::multiset<uint64_t>& oReference)
 {
@@ -138,17 +150,7 @@ TEST(CostQueue, KeysOrderByCostThenHalfEdge)
 // like the ordered set, over keys spread across many buckets and repeated ones.
 TEST(CostQueue, TakesTheLowestKeysInBulk)
 {
-    struct SCase
-    {
-        const char* szCase;
-        uint32_t nCostRange;
-        bool bEveryMagnitude;
-    };
-    const SCase aCases[] = {
-        {"few buckets, repeated keys", 40, false},
-        {"costs of every magnitude", 1, true},
-    };
-    for (const SCase& o : aCases)
+    for (const SBulkKeys& o : s_aBulkKeys)
     {
         SCOPED_TRACE(o.szCase);
         std::mt19937 oRandom(11);
@@ -297,17 +299,7 @@ TEST(CostQueue, TakesTheLowestKeysInBulkOrderingOnlyTheKeptOnes)
 // same parts in the takes after, through keys put back and pushed; both then pop alike.
 TEST(CostQueue, PartsGivenBackLeaveTheQueueAsTheSmallerTake)
 {
-    struct SCase
-    {
-        const char* szCase;
-        uint32_t nCostRange;
-        bool bEveryMagnitude;
-    };
-    const SCase aCases[] = {
-        {"few buckets, repeated keys", 40, false},
-        {"costs of every magnitude", 1, true},
-    };
-    for (const SCase& o : aCases)
+    for (const SBulkKeys& o : s_aBulkKeys)
     {
         SCOPED_TRACE(o.szCase);
         std::mt19937 oRandom(31);
