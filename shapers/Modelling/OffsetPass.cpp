@@ -859,6 +859,69 @@ void COffsetSweep::SetLiveLimitAndReach(int zFirst, int zEnd)
     m_iReach = int((65534 + nDistance) / YSimd::iOffsetStep + 1);
 }
 
+namespace
+{
+
+// The order in which a sweep's tasks take the strips' sweeps, each strip's two being separate
+// items: every upward sweep first, in the plan's order (heaviest first), then the downward
+// ones, each once its strip's upward sweep is done (it merges into what that one stored on
+// the same rows). Half a strip at a time, the workers run out of work closer together than
+// with whole strips.
+class CStripSweeps
+{
+public:
+    explicit CStripSweeps(const std::vector<int>& aiOrder)
+        : m_aiOrder(aiOrder), m_aiState(new std::atomic<int>[aiOrder.size()])
+    {
+        for (size_t j = 0; j < aiOrder.size(); ++j)
+            m_aiState[j].store(eUpwardPending, std::memory_order_relaxed);
+    }
+
+    // The next sweep for a task: its strip, and whether upward; -1 once none is left to take,
+    // or on a stop, or when fnAbortWhileWaiting says so while every downward sweep left waits
+    // for an upward one still running.
+    template <class FAbort>
+    int nTake(bool& bUpward, const std::atomic<bool>& bStop, const FAbort& fnAbortWhileWaiting)
+    {
+        if (const size_t i = size_t(m_iNextUpward.fetch_add(1)); i < m_aiOrder.size())
+            return bUpward = true, m_aiOrder[i];
+        bUpward = false;
+        while (!bStop.load(std::memory_order_relaxed))
+        {
+            bool bPending = false;
+            for (const int j : m_aiOrder)
+            {
+                int iState = m_aiState[size_t(j)].load(std::memory_order_acquire);
+                if (iState == eUpwardDone && m_aiState[size_t(j)].compare_exchange_strong(
+                                                 iState, eDownwardTaken, std::memory_order_acquire))
+                    return j;
+                bPending |= iState == eUpwardPending;
+            }
+            if (!bPending || fnAbortWhileWaiting())
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        return -1;
+    }
+
+    void UpwardDone(int j) { m_aiState[size_t(j)].store(eUpwardDone, std::memory_order_release); }
+
+private:
+    // Per strip: eUpwardPending until its upward sweep is done, then eUpwardDone until a task
+    // takes its downward sweep.
+    enum EStripState : int
+    {
+        eUpwardPending,
+        eUpwardDone,
+        eDownwardTaken
+    };
+    const std::vector<int>& m_aiOrder;
+    std::atomic<int> m_iNextUpward{0};
+    const std::unique_ptr<std::atomic<int>[]> m_aiState;
+};
+
+} // namespace
+
 bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, int zFirst, int zEnd,
                            IYActionProgress* poProgress)
 {
@@ -875,22 +938,7 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
     const std::vector<int>& aiOrder = oPlan.aiOrder;
     const int nStrips = int(aiCuts.size()) - 1;
 
-    // A strip's two sweeps are separate items: the upward sweeps go first, heaviest first, then
-    // the downward ones, each once its strip's upward sweep is done (it merges into what that one
-    // stored on the same rows). Half a strip at a time, the workers run out of work closer
-    // together than with whole strips. The caller's thread also watches for abort.
-    std::atomic<int> iNextUpward{0};
-    // Per strip: eUpwardPending until its upward sweep is done, then eUpwardDone until a task
-    // takes its downward sweep.
-    enum EStripState : int
-    {
-        eUpwardPending,
-        eUpwardDone,
-        eDownwardTaken
-    };
-    const std::unique_ptr<std::atomic<int>[]> aiState(new std::atomic<int>[size_t(nStrips)]);
-    for (int j = 0; j < nStrips; ++j)
-        aiState[size_t(j)].store(eUpwardPending, std::memory_order_relaxed);
+    CStripSweeps oSweeps(aiOrder);
     std::atomic<int64_t> nLayersDone{0};
     std::atomic<bool> bStop{false}, bNoMemory{false};
     const int64_t nLayers = int64_t(nStrips) * 2 * (zEnd - zFirst);
@@ -904,39 +952,17 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
             bStop.store(true);
         return bStop.load();
     };
-    // The next sweep for a task: its strip, and whether upward; -1 once none is left to take.
-    auto fnTakeSweep = [&](bool bCaller, bool& bUpward) -> int
-    {
-        if (const int i = iNextUpward.fetch_add(1); i < nStrips)
-            return bUpward = true, aiOrder[size_t(i)];
-        bUpward = false;
-        while (!bStop.load(std::memory_order_relaxed))
-        {
-            bool bPending = false;
-            for (const int j : aiOrder)
-            {
-                int iState = aiState[size_t(j)].load(std::memory_order_acquire);
-                if (iState == eUpwardDone && aiState[size_t(j)].compare_exchange_strong(
-                                                 iState, eDownwardTaken, std::memory_order_acquire))
-                    return j;
-                bPending |= iState == eUpwardPending;
-            }
-            if (!bPending || (bCaller && fnAbortAsked()))
-                break;
-            // Every downward sweep left waits for an upward one still running.
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-        return -1;
-    };
     auto fnTask = [&]
     {
         try
         {
             std::shared_ptr<CDensityField::CZSlice> poIn, poOut;
             const bool bCaller = std::this_thread::get_id() == oCaller;
+            // Waiting for an upward sweep, the caller asks about abort.
+            const auto fnAbortWhileWaiting = [&] { return bCaller && fnAbortAsked(); };
             bool bUpward = true;
-            for (int j = 0;
-                 !bStop.load(std::memory_order_relaxed) && (j = fnTakeSweep(bCaller, bUpward)) >= 0;)
+            for (int j = 0; !bStop.load(std::memory_order_relaxed) &&
+                            (j = oSweeps.nTake(bUpward, bStop, fnAbortWhileWaiting)) >= 0;)
             {
                 CStrip oStrip(*this, aiCuts[size_t(j)], aiCuts[size_t(j) + 1], oWindow, oInput.oVoxelSize(),
                               bUpward);
@@ -954,7 +980,7 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
                     nLayersDone.fetch_add(1, std::memory_order_relaxed);
                 }
                 if (bUpward)
-                    aiState[size_t(j)].store(eUpwardDone, std::memory_order_release);
+                    oSweeps.UpwardDone(j);
             }
         }
         catch (const std::bad_alloc&)

@@ -211,12 +211,14 @@ public:
     }
 
     // A part of the keys a bulk take moved, at an[nAt, nAt + nKeys) of the caller's list: the
-    // kept ones first (nKept of them), ascending, then the others in no order.
+    // kept ones first (nKept of them), ascending, then the others in no order. bFollowed is
+    // what the take told fnKeep for each of the part's keys.
     struct SPart
     {
         size_t nAt = 0;
         size_t nKeys = 0;
         size_t nKept = 0;
+        bool bFollowed = false;
     };
 
     // Moves whole lowest parts of the queue to the end of an, in ascending order, until at
@@ -284,7 +286,8 @@ public:
                          o.anChunks.clear();
                          uint64_t* const pBegin = an.data() + o.nAt;
                          uint64_t* pKept = pBegin;
-                         const bool bFollowed = i + 1 < nParts && o.nAt + o.nKeys - nStart < nWhole;
+                         const bool bFollowed = o.bFollowed =
+                             i + 1 < nParts && o.nAt + o.nKeys - nStart < nWhole;
                          if (o.nFirstChunk == nNoChunk)
                          {
                              // The heap's keys, already in place: the kept ones swapped to the front.
@@ -327,7 +330,7 @@ public:
         for (size_t i = 0; i < nParts; ++i)
         {
             const STaken& o = m_aoTaken[i];
-            aoParts.push_back(SPart{o.nAt, o.nKeys, o.nKept});
+            aoParts.push_back(SPart{o.nAt, o.nKeys, o.nKept, o.bFollowed});
             // The chunks freed in the order the bucket refills free them.
             m_anFreeChunks.insert(m_anFreeChunks.end(), o.anChunks.begin(), o.anChunks.end());
         }
@@ -411,6 +414,7 @@ private:
         size_t nAt = 0;
         size_t nKeys = 0;
         size_t nKept = 0;
+        bool bFollowed = false;
         std::vector<uint32_t> anChunks;
     };
     std::vector<STaken> m_aoTaken;

@@ -949,9 +949,6 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
     };
     const auto Prefetch = [&](uint64_t nKey)
     { __builtin_prefetch(&m_aEdgeStates[nPlain(CCostQueue::nEdgeOf(nKey))]); };
-    // The other parts, whose entries are settled below.
-    std::vector<uint8_t>& abUnsettled = m_abPartUnsettled;
-    abUnsettled.clear();
     // Where most entries are stale, a take of only the missing number finds a fraction of them
     // and leaves the rest to one take after another, each a pass on the pool and a wait for
     // it. So on the pool a take asks for as many keys as hold the missing entries at the share
@@ -971,15 +968,9 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
         m_oQueue.TakeLowest(std::max(nAsk, nMissing), anBatch, aoParts, bCurrent, Prefetch, nMissing);
         if (aoParts.size() == nFrom)
             break;
-        abUnsettled.resize(aoParts.size());
         m_nLastTakeKept = 0;
         for (size_t p = nFrom; p < aoParts.size(); ++p)
-        {
-            // The take's own rule for the parts it settled.
-            const CCostQueue::SPart& o = aoParts[p];
-            abUnsettled[p] = p + 1 == aoParts.size() || o.nAt + o.nKeys - nKeysFrom >= nMissing;
-            m_nLastTakeKept += o.nKept;
-        }
+            m_nLastTakeKept += aoParts[p].nKept;
         m_nLastTakeMoved = anBatch.size() - nKeysFrom;
         nCurrent += m_nLastTakeKept;
     }
@@ -997,7 +988,6 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
         m_oQueue.ReturnParts(anBatch, aoParts, nEndPart + 1);
         anBatch.resize(aoParts[nEndPart + 1].nAt);
         aoParts.resize(nEndPart + 1);
-        abUnsettled.resize(nEndPart + 1);
     }
     // The round ends at its nWanted-th current entry, or with all that was taken. That entry
     // lies in the last part: the parts before it held fewer keys than were still missing.
@@ -1031,7 +1021,7 @@ void CMeshIOData::CDecimator::TakeLargeRound(uint32_t nWanted, std::vector<uint3
         {
             const CCostQueue::SPart& o = aoParts[p];
             const size_t nPartEnd = std::min(nEnd, o.nAt + o.nKeys);
-            if (!abUnsettled[p])
+            if (o.bFollowed)
             {
                 // Settled already: only its current entries to place, the stale ones passed over.
                 uint32_t* const pnTo = anRound.data() + anRoundAt[p];

@@ -270,12 +270,12 @@ private:
     bool bCollapseEdges(IYActionProgress* poProgress);
     // A round of at least nRegionRound half-edges into anRound, taken off the queue in bulk.
     void TakeLargeRound(uint32_t nWanted, std::vector<uint32_t>& anRound);
-    // Its keys taken off the queue, the parts they came in, where each part's entries start
-    // in the round, and which parts' entries are still to be told that they left the queue.
+    // Its keys taken off the queue, the parts they came in (a part not followed has entries
+    // still to be told that they left the queue), and where each part's entries start in the
+    // round.
     std::vector<uint64_t, CUnwrittenAllocator<uint64_t>> m_anTakenKeys;
     std::vector<CCostQueue::SPart> m_aoTakenParts;
     std::vector<size_t> m_anPartRoundAt;
-    std::vector<uint8_t> m_abPartUnsettled;
     // How many keys the last take moved, and how many of them were current.
     size_t m_nLastTakeMoved = 0;
     size_t m_nLastTakeKept = 0;

@@ -92,7 +92,8 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress, EWeldState eStat
     // new places and a copy of the per-triangle arrays while they are reordered. Its pages
     // are cleared by the system once.
     oProgress.BeginStep(0);
-    constexpr uint32_t nUnused = UINT32_MAX;
+    // The weld's joins mark unused vertices as the split's do.
+    constexpr uint32_t nUnused = nUnusedParent;
     const size_t nTriangleBytes = std::max(
         {sizeof(CTriangle), sizeof(STriangleUVs), sizeof(CTriangleClrIdx), sizeof(STrianglePrimalEdges)});
     // The triangles alone, of more than one solid, are reordered from a copy that the keys
@@ -115,7 +116,6 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress, EWeldState eStat
         oWorking = YScratchBlock::oTake(nWorkingBytes);
     std::byte* const abWorking = oWorking.pData();
     uint32_t* const anParent = reinterpret_cast<uint32_t*>(abWorking);
-    static_assert(nUnused == nUnusedParent, "the weld's joins mark unused vertices as the split's do");
     if (!bJoined)
         ForEachChunk(n, nChunks,
                      [&](size_t, size_t nBegin, size_t nEnd)

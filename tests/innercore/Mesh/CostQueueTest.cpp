@@ -30,7 +30,8 @@ uint64_t nRandomQueueKey(std::mt19937& oRandom, uint32_t nCostRange, bool bEvery
     return CCostQueue::nKey(fCost, oRandom() % 50);
 }
 
-// The keys of the bulk-take tests: few buckets with repeated keys, and costs of every magnitude.
+// Keys for the bulk tests (nRandomQueueKey's arguments), and the two the bulk takes use: few
+// buckets with repeated keys, and costs of every magnitude.
 struct SBulkKeys
 {
     const char* szCase;
@@ -404,17 +405,11 @@ TEST(CostQueue, PartsGivenBackLeaveTheQueueAsTheSmallerTake)
 // between the pushes.
 TEST(CostQueue, BulkPushesOfSortedListsPopLikeAnOrderedSet)
 {
-    struct SCase
-    {
-        const char* szCase;
-        uint32_t nCostRange;
-        bool bEveryMagnitude;
-    };
-    const SCase aCases[] = {
+    const SBulkKeys aCases[] = {
         {"few buckets, long runs of one bucket", 12, false},
         {"costs of every magnitude", 1, true},
     };
-    for (const SCase& o : aCases)
+    for (const SBulkKeys& o : aCases)
     {
         SCOPED_TRACE(o.szCase);
         std::mt19937 oRandom(5);
