@@ -141,7 +141,7 @@ TEST(OffsetVoxels, EveryStripCutKeepsItsVoxels)
         support::CScopedPoolWorkers oWorkers(nWorkers);
         for (const SOffsetVoxelsCase& o : aoDistanceCases)
         {
-            if (o.n != 72 || std::abs(o.iVoxels) == 1 || o.iVoxels == 16)
+            if (o.n != 72 || o.iVoxels == 16)
                 continue;
             SCOPED_TRACE(testing::Message() << o.n << " by " << o.iVoxels << " on " << nWorkers);
             const std::shared_ptr<CDensityField> poResult = poRawOffset(o);
