@@ -376,6 +376,21 @@ template <size_t k, class VI, class V> inline VI vWiden(V v)
     return __builtin_convertvector(vHalfOf<k>(v), VI);
 }
 
+// Whether any bit of v is set, by one test of the register where the level has it: the generic
+// test gathers the register's words into a general register one by one.
+template <class V> inline bool bAnyBit(V v)
+{
+#if defined(__AVX__)
+    if constexpr (sizeof(V) == 32)
+        return !_mm256_testz_si256(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(v));
+#endif
+#if defined(__SSE4_1__)
+    if constexpr (sizeof(V) == 16)
+        return !_mm_testz_si128(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(v));
+#endif
+    return bAny(v);
+}
+
 // The scalar rule of RepairCandidates for voxel i: a voxel only one sweep can change (the one
 // whose candidates give the steeper step), kept where that sweep may not change it.
 inline uint8_t nRepairVoxelOfBoth(const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
@@ -414,7 +429,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     const VW l0 = vLoadU<VW>(pRow + i - 1), l1 = vLoadU<VW>(pYLow + i), l2 = vLoadU<VW>(pZLow + i);
     const VW u0 = vLoadU<VW>(pRow + i + 1), u1 = vLoadU<VW>(pYHigh + i), u2 = vLoadU<VW>(pZHigh + i);
     // Where all six neighbours hold the voxel's own density neither sweep changes anything.
-    if (!bAny((h != l0) | (h != l1) | (h != l2) | (h != u0) | (h != u1) | (h != u2)))
+    if (!bAnyBit((h != l0) | (h != l1) | (h != l2) | (h != u0) | (h != u1) | (h != u2)))
     {
         StoreU(pCode + i, vSplat<VK>(nRepairKeep));
         return false;
@@ -452,14 +467,20 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
                    (bLow ? VW{} : vSplat<VW>(uint16_t(nRepairBackward))))
                 : vSplat<VW>(uint16_t(nRepairKeep));
     StoreU(pCode + i, __builtin_convertvector(vCode, VK));
-    if (!bAny(vChange))
+    if (!bAnyBit(vChange))
         return false;
     const VW b0 = bLow ? l0 : u0, b1 = bLow ? l1 : u1, b2 = bLow ? l2 : u2;
     auto fnStepsOfHalf = [&](auto kHalf)
     {
         constexpr size_t k = decltype(kHalf)::value;
-        // (Widened first: a half of the narrow steps' lanes is narrower than any register.)
-        if (!bAny(vWiden<k, VI>(vChange)))
+        // A half of the wide steps' lanes fills a register; one of the narrow steps' is narrower
+        // than any, and is widened first.
+        if constexpr (sizeof(VW) >= 32)
+        {
+            if (!bAnyBit(vHalfOf<k>(vChange)))
+                return;
+        }
+        else if (!bAny(vWiden<k, VI>(vChange)))
             return;
         const VI hi = vWiden<k, VI>(h), mi = vWiden<k, VI>(m);
         const VI e0 = hi - vWiden<k, VI>(b0), e1 = hi - vWiden<k, VI>(b1), e2 = hi - vWiden<k, VI>(b2);
