@@ -130,9 +130,9 @@ private:
         return size_t(z - m_B.vecMin.z) * size_t(m_nY) + size_t(y - m_B.vecMin.y);
     }
 
-    // The rows of grain row (gy, gz) (relative to the window's corner w), a brick at a time
-    // along x: the accessor takes a brick's lock whenever it opens a grain of another brick
-    // than the last.
+    // The rows of grain row (gy, gz) (relative to the window's corner w), a grain at a time
+    // along x: the rows share their grains, so each is opened once, and the accessor takes a
+    // brick's lock whenever it opens a grain of another brick than the last.
     bool bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const;
 
     // Writes per chunk: a thread takes a new chunk about once per 100 rows with writes.
