@@ -391,6 +391,20 @@ template <class V> inline bool bAnyBit(V v)
     return bAny(v);
 }
 
+// Whether every bit of v is set, by one test of the register where the level has it.
+template <class V> inline bool bAllBits(V v)
+{
+#if defined(__AVX__)
+    if constexpr (sizeof(V) == 32)
+        return _mm256_testc_si256(reinterpret_cast<__m256i>(v), _mm256_set1_epi32(-1));
+#endif
+#if defined(__SSE4_1__)
+    if constexpr (sizeof(V) == 16)
+        return _mm_testc_si128(reinterpret_cast<__m128i>(v), _mm_set1_epi32(-1));
+#endif
+    return !bAny(~v);
+}
+
 // The scalar rule of RepairCandidates for voxel i: a voxel only one sweep can change (the one
 // whose candidates give the steeper step), kept where that sweep may not change it.
 inline uint8_t nRepairVoxelOfBoth(const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
@@ -429,7 +443,8 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     const VW l0 = vLoadU<VW>(pRow + i - 1), l1 = vLoadU<VW>(pYLow + i), l2 = vLoadU<VW>(pZLow + i);
     const VW u0 = vLoadU<VW>(pRow + i + 1), u1 = vLoadU<VW>(pYHigh + i), u2 = vLoadU<VW>(pZHigh + i);
     // Where all six neighbours hold the voxel's own density neither sweep changes anything.
-    if (!bAnyBit((h != l0) | (h != l1) | (h != l2) | (h != u0) | (h != u1) | (h != u2)))
+    // (Equalities, all of whose bits are tested at once: the level has no compare for unequal.)
+    if (bAllBits((h == l0) & (h == l1) & (h == l2) & (h == u0) & (h == u1) & (h == u2)))
     {
         StoreU(pCode + i, vSplat<VK>(nRepairKeep));
         return false;
