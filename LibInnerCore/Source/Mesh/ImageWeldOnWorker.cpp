@@ -101,7 +101,14 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         // positions are fewer than the slots): the weld's arrays then lie as they did with
         // slots of a record's size, and only the slots are cleared.
         aoTable = reinterpret_cast<SSlot*>(pTake(sizeof(SPositionRecord) * (nMask + 1)));
-        std::fill_n(aoTable, nMask + 1, SSlot{0, 0});
+        // An empty slot is all zero bytes: two slots to a store (the slots are a power of two,
+        // at least 16, and start on a cache line).
+        static_assert(std::is_trivially_copyable_v<SSlot> && 2 * sizeof(SSlot) == sizeof(__m128i),
+                      "two slots are cleared as one register of zero bytes");
+        __m128i* const pClear = reinterpret_cast<__m128i*>(aoTable);
+#pragma GCC unroll 4
+        for (size_t i = 0; i < (nMask + 1) / 2; ++i)
+            _mm_store_si128(pClear + i, _mm_setzero_si128());
         SPositionRecord* const aOldRecords = aRecords;
         uint32_t* const anOldFirst = anFirst;
         aRecords = reinterpret_cast<SPositionRecord*>(pTake(sizeof(SPositionRecord) * nRoom));
@@ -335,43 +342,63 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
     oProgress.BeginStep(3);
     ReserveFresh(aVertices, nPositions);
     uint32_t* const anHeadOf = anFirst;
-    // Position k from its key, the three words at once (as vecPositionOf): a word with its
-    // sign bit set (a positive float) loses that bit, any other is inverted.
-    const auto vecPositionAt = [&](size_t k) __attribute__((always_inline))
+    // Position k from its key, the three words at once (as vecPositionOf), in the low three
+    // lanes and zero in the fourth: a word with its sign bit set (a positive float) loses that
+    // bit, any other is inverted.
+    const auto vPositionAt = [](const __m128i& vKey) __attribute__((always_inline))
     {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&aRecords[k]));
-        const __m128i vFlip =
-            _mm_xor_si128(_mm_and_si128(_mm_srai_epi32(v, 31), _mm_set1_epi32(0x7FFFFFFF)), _mm_set1_epi32(-1));
-        const __m128 vf = _mm_castsi128_ps(_mm_xor_si128(v, vFlip));
-        return TY3Vector<float>{_mm_cvtss_f32(vf), _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 1)),
-                                _mm_cvtss_f32(_mm_shuffle_ps(vf, vf, 2))};
+        const __m128i vFlip = _mm_xor_si128(
+            _mm_and_si128(_mm_srai_epi32(vKey, 31), _mm_set1_epi32(0x7FFFFFFF)), _mm_set1_epi32(-1));
+        return _mm_and_ps(_mm_castsi128_ps(_mm_xor_si128(vKey, vFlip)),
+                          _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
     };
-    const auto bWalk = [&](auto oReports) __attribute__((flatten))
+    static_assert(offsetof(CVertex, vecPosition) == 0 && offsetof(CVertex, nTag) == 3 * sizeof(float),
+                  "a vertex starts with its coordinates and its tag");
+    // The squared distance of two positions so held, summed as fDistanceSquared sums it.
+    const auto fDistanceSquaredOf = [](const __m128& va, const __m128& vb) __attribute__((always_inline))
+    {
+        const __m128 vd = _mm_sub_ps(va, vb);
+        const __m128 vSquares = _mm_mul_ps(vd, vd);
+        return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(vSquares, _mm_shuffle_ps(vSquares, vSquares, 1)),
+                                        _mm_movehl_ps(vSquares, vSquares)));
+    };
+    // The heads' new places are fetched ahead only where their array outgrows a core's cache.
+    const auto bWalk = [&](auto oReports, auto oFetch) __attribute__((flatten))
     {
         constexpr size_t nHeadBlock = 64;
         CVertex aoHeads[nHeadBlock];
         size_t nInBlock = 0;
         uint32_t nHeadCount = 0;
-        TY3Vector<float> vecHead;
+        __m128 vHead = _mm_setzero_ps();
         for (size_t k = 0; k < nPositions; ++k)
         {
             if constexpr (decltype(oReports)::value)
                 if (oProgress.bAbortAt(k, nPositions))
                     return false;
-            if (k + nFetchAhead < nPositions)
-                __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
-            const TY3Vector<float> vecHere = vecPositionAt(k);
+            if constexpr (decltype(oFetch)::value)
+                if (k + nFetchAhead < nPositions)
+                    __builtin_prefetch(&anHeadOf[aRecords[k + nFetchAhead].nIndex], 1);
+            const __m128i vKey = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&aRecords[k]));
+            const __m128 vHere = vPositionAt(vKey);
             uint32_t& nPlace = anHeadOf[aRecords[k].nIndex];
-            if (k == 0 || fDistanceSquared(vecHere, vecHead) > fTolSquared)
+            if (k == 0 || fDistanceSquaredOf(vHere, vHead) > fTolSquared)
             {
-                vecHead = vecHere;
+                vHead = vHere;
                 // Read from the facets only where the key cannot tell which zero it stands
-                // for (as oHeadVertex).
+                // for (as oHeadVertex); otherwise the position and the place in one store.
                 constexpr uint32_t nZero = nOrderedBitsOf(0);
-                const uint32_t* const anKey = aRecords[k].anKey;
-                aoHeads[nInBlock++] = anKey[0] == nZero || anKey[1] == nZero || anKey[2] == nZero
-                                          ? oVertices.oVertex(nPlace)
-                                          : CVertex(vecHere, nPlace);
+                const __m128i vZeroWords = _mm_cmpeq_epi32(vKey, _mm_set1_epi32(int(nZero)));
+                CVertex& oHead = aoHeads[nInBlock++];
+                if ((_mm_movemask_ps(_mm_castsi128_ps(vZeroWords)) & 7) != 0)
+                    oHead = oVertices.oVertex(nPlace);
+                else
+                {
+                    const __m128 vPlace = _mm_castsi128_ps(_mm_cvtsi32_si128(int(nPlace)));
+                    _mm_storeu_ps(&oHead.vecPosition.x,
+                                  _mm_movelh_ps(vHere, _mm_unpacklo_ps(_mm_movehl_ps(vHere, vHere), vPlace)));
+                    oHead.nRep = 0;
+                    oHead.fSortKey = CMeshIOData::fNoSortKey;
+                }
                 if (nInBlock == nHeadBlock)
                 {
                     aVertices.insert(aVertices.end(), aoHeads, aoHeads + nInBlock);
@@ -384,7 +411,12 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         aVertices.insert(aVertices.end(), aoHeads, aoHeads + nInBlock);
         return true;
     };
-    if (!(oProgress.bReports() ? bWalk(std::true_type{}) : bWalk(std::false_type{})))
+    const auto bWalkFetching = [&](auto oReports)
+    {
+        return sizeof(uint32_t) * size_t(nPositions) > nCachedBytes ? bWalk(oReports, std::true_type{})
+                                                                    : bWalk(oReports, std::false_type{});
+    };
+    if (!(oProgress.bReports() ? bWalkFetching(std::true_type{}) : bWalkFetching(std::false_type{})))
         return true;
     oProgress.BeginStep(4);
     const uint32_t nHeads = uint32_t(aVertices.size());
@@ -417,7 +449,9 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
                       offsetof(CTriangle, vecNormal) == 24 && offsetof(CTriangle, nKey) == 36 &&
                       std::is_trivially_copyable_v<CTriangle>,
                   "a triangle is its corners, slots, normal and key, stored as they lie");
-    const auto nMakeAll = [&](auto oFetch) __attribute__((flatten))
+    // The heads' positions, and their parents (a quarter of their size), are fetched ahead
+    // only where they outgrow a core's cache.
+    const auto nMakeAll = [&](auto oFetchHeads, auto oFetchParents) __attribute__((flatten))
     {
         constexpr size_t nBlock = 64;
         // Room for a word behind each block's corners and normals, which the stores of the
@@ -436,11 +470,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
             for (size_t c = 0; c < nCorners; ++c)
             {
                 an[c] = anOfMiss[anMisses[c]];
-                if constexpr (decltype(oFetch)::value)
-                {
+                if constexpr (decltype(oFetchHeads)::value)
                     __builtin_prefetch(pHeadVertices + an[c]);
+                if constexpr (decltype(oFetchParents)::value)
                     __builtin_prefetch(anParent + an[c], 1);
-                }
             }
         };
         uint32_t nDeletedHere = 0;
@@ -485,8 +518,10 @@ bool PositionWeld::bWeldImageAlone(CMeshIOData& oMesh, const SImageVertices& oVe
         }
         return nDeletedHere;
     };
-    const uint32_t nDeleted = size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{})
-                                                                              : nMakeAll(std::false_type{});
+    const uint32_t nDeleted =
+        size_t(nHeads) * sizeof(uint32_t) > nCachedBytes  ? nMakeAll(std::true_type{}, std::true_type{})
+        : size_t(nHeads) * sizeof(CVertex) > nCachedBytes ? nMakeAll(std::true_type{}, std::false_type{})
+                                                          : nMakeAll(std::false_type{}, std::false_type{});
     std::memcpy(oWorking.pStart(), anParent, sizeof(uint32_t) * nHeads);
     oWorking.HandTo(oMesh, CMeshIOData::CSpareMemory::SJoinedPieces{nHeads, uint32_t(nFacets),
                                                                     uint32_t(nFacets) - nDeleted});

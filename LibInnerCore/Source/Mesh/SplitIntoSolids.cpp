@@ -384,12 +384,15 @@ void CMeshIOData::SplitIntoSolids(IYActionProgress* poProgress, EWeldState eStat
                 if (bOneSolid && !bKeysBeside && (bInline || bJoined) && nDeletedAlone == 0)
                 {
                     // Alone, and the joins met no deleted triangle: every key becomes 0, and
-                    // the keys ascend.
+                    // the keys ascend. Four keys a step: the loop's own count and test cost
+                    // as much as a key's store.
+                    CTriangle* const pTriangles = aTriangles.data();
+#pragma GCC unroll 4
                     for (size_t t = nBegin; t < nEnd; ++t)
                     {
                         if (fnStop(t))
                             return;
-                        aTriangles[t].nKey = 0;
+                        pTriangles[t].nKey = 0;
                     }
                     if (pnCount)
                         pnCount[0] += uint32_t(nEnd - nBegin);
