@@ -16,6 +16,7 @@
 // line: the storage is shifted so that the first child of every node starts a line.
 
 #include "Concurrency/ForEachItem.h"
+#include "Memory/DefaultInitAllocator.h"
 #include "Platform/HeapReuse.h"
 
 #include <algorithm>
@@ -50,8 +51,12 @@ public:
         m_anBucketKeys.assign(nBuckets, 0);
         std::memset(m_anUsed, 0, sizeof(m_anUsed));
         m_nUsedWords = 0;
+        // Bulk pushes from many lists leave most chunks part filled (a decimation of 200,000
+        // half-edges used up to 40,000 chunks): room for four keys per chunk, reserved only.
+        // A growth would copy every chunk and fault in fresh pages on the calling thread; the
+        // reserved pages are first written where chunks are filled, by bulk pushes side by side.
         m_aChunks.clear();
-        m_aChunks.reserve(nCapacity / nChunkEntries + 16);
+        m_aChunks.reserve(nCapacity / 4 + 16);
         m_anFreeChunks.clear();
     }
     bool bEmpty() const { return nHeapSize() == 0; }
@@ -578,7 +583,8 @@ private:
     uint64_t m_anUsed[nBuckets / 64] = {};
     uint64_t m_nUsedWords = 0;
     size_t m_nInBuckets = 0;
-    std::vector<SChunk> m_aChunks;
+    // Left unwritten by a resize: every chunk handed out has its count and link set first.
+    std::vector<SChunk, CUnwrittenAllocator<SChunk>> m_aChunks;
     std::vector<uint32_t> m_anFreeChunks;
 };
 
