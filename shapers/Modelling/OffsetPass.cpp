@@ -104,13 +104,16 @@ inline void NormalizeRuns(TRuns& a, int lo, int hi)
         return o.clear();
     SSpan* const p0 = o.ptRoom(a.size() + b.size());
     const SSpan *i = a.data(), *const iEnd = i + a.size(), *j = b.data(), *const jEnd = j + b.size();
+    // The first run starts the union, so the others need not ask whether one lies before them;
+    // p is the union's last run.
     SSpan* p = p0;
+    *p = i != iEnd && (j == jEnd || i->lo <= j->lo) ? *i++ : *j++;
     auto Add = [&](const SSpan& n)
     {
-        if (p != p0 && n.lo <= p[-1].hi)
-            p[-1].hi = std::max(p[-1].hi, n.hi);
+        if (n.lo <= p->hi)
+            p->hi = std::max(p->hi, n.hi);
         else
-            *p++ = n;
+            *++p = n;
     };
     while (i != iEnd && j != jEnd)
         Add(i->lo <= j->lo ? *i++ : *j++);
@@ -118,6 +121,38 @@ inline void NormalizeRuns(TRuns& a, int lo, int hi)
         Add(*i);
     for (; j != jEnd; ++j)
         Add(*j);
+    o.SetSize(size_t(p - p0) + 1);
+}
+
+// The runs of a, b and c (each sorted and disjoint, none of them o) into o as NormalizeRuns
+// leaves their union over [lo, hi): one merge that clips and joins as it goes, where uniting
+// them first and normalizing the union after would run over the runs twice. Clipping each run
+// before joining gives the same runs, as a run clipped away lies wholly outside [lo, hi).
+void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int hi, TRuns& o)
+{
+    SSpan* const p0 = o.ptRoom(a.size() + b.size() + c.size());
+    SSpan* p = p0;
+    const SSpan *i = a.data(), *const iEnd = i + a.size(), *j = b.data(), *const jEnd = j + b.size();
+    const SSpan *k = c.data(), *const kEnd = k + c.size();
+    for (;;)
+    {
+        // The run with the first start of the three lists' next ones.
+        const SSpan* q = i != iEnd ? i : nullptr;
+        if (j != jEnd && (!q || j->lo < q->lo))
+            q = j;
+        if (k != kEnd && (!q || k->lo < q->lo))
+            q = k;
+        if (!q)
+            break;
+        (q == i ? i : q == j ? j : k)++;
+        const int l = std::max(q->lo, lo), h = std::min(q->hi, hi);
+        if (l >= h)
+            continue;
+        if (p != p0 && l <= p[-1].hi + nRunGap)
+            p[-1].hi = std::max(p[-1].hi, h);
+        else
+            *p++ = {l, h};
+    }
     o.SetSize(size_t(p - p0));
 }
 
@@ -210,6 +245,11 @@ void AddPartialRuns(const uint16_t* p, int lo, int hi, uint64_t* pBits, TRuns& a
     ForEachBitRun(pBits, lo, hi - lo, [&](int l, int h) { a.push_back({l, h}); });
 }
 
+// Runs of grains this many grains apart or closer are scanned as one: the grains between them
+// hold no partial density, so the scan finds the same runs, and running over a few grains of
+// constants costs less than another scan's call.
+constexpr int64_t nGrainGap = 4;
+
 // AddPartialRuns over the grains of a row that may hold partial densities: the runs of grains
 // [pGrains, pEnd) of the row (none: every grain may).
 using TGrainRun = std::pair<int, int>;
@@ -218,10 +258,16 @@ void AddPartialRunsInGrains(const uint16_t* p, int lo, int hi, const TGrainRun* 
 {
     if (!pGrains || lo < 0)
         return AddPartialRuns(p, lo, hi, pBits, a);
-    for (; pGrains != pEnd && int64_t(pGrains->first) * 16 < hi; ++pGrains)
+    while (pGrains != pEnd && int64_t(pGrains->first) * 16 < hi)
     {
-        const int l = int(std::max<int64_t>(lo, int64_t(pGrains->first) * 16));
-        const int h = int(std::min<int64_t>(hi, int64_t(pGrains->second) * 16));
+        const int64_t g0 = pGrains->first;
+        int64_t g1 = pGrains->second;
+        for (++pGrains;
+             pGrains != pEnd && pGrains->first - g1 <= nGrainGap && int64_t(pGrains->first) * 16 < hi;
+             ++pGrains)
+            g1 = pGrains->second;
+        const int l = int(std::max<int64_t>(lo, g0 * 16));
+        const int h = int(std::min<int64_t>(hi, g1 * 16));
         if (l < h)
             AddPartialRuns(p, l, h, pBits, a);
     }
@@ -480,6 +526,21 @@ template <class FAbortAsked> void WaitForStrips(YThreadPool& oPool, const FAbort
     oPool.WaitForWork(false);
 }
 
+// The partial densities' runs of a strip's rows, per layer: its upward sweep finds them and its
+// downward one, which reads the same rows of the same layers, takes them from here instead of
+// scanning the densities again. Per row of the rows the passes may cover, layer-major from the
+// sweep's first layer: where its runs end, which is where the next row's begin.
+struct SStripPartials
+{
+    std::vector<SSpan> aRuns;
+    std::vector<size_t> anEnd;
+    bool bHas(size_t k) const { return k < anEnd.size(); }
+    std::pair<const SSpan*, const SSpan*> oRow(size_t k) const
+    {
+        return {aRuns.data() + (k > 0 ? anEnd[k - 1] : 0), aRuns.data() + anEnd[k]};
+    }
+};
+
 } // namespace
 
 // One strip of a sweep: the window rows it stores, its ring of slices over the rows it
@@ -491,10 +552,12 @@ public:
 
     // The strip that stores the rows [iStore0, iStore1) of the window (relative to it) in the
     // upward sweep (replacing the input's values) or the downward one (merging).
+    // oPartials keeps the partial densities' runs from the upward sweep, whose first layer is
+    // zFirst, for the downward one.
     CStrip(const COffsetSweep& oOffset, int iStore0, int iStore1, const TYIntegerBox<int>& oWindow,
-           const CVoxelSize& oVoxelSize, bool bUpward)
+           const CVoxelSize& oVoxelSize, bool bUpward, SStripPartials& oPartials, int zFirst)
         : m_o(oOffset), m_iStore0(iStore0), m_iStore1(iStore1), m_iWindowZ0(oWindow.vecMin.z),
-          m_bReplace(bUpward)
+          m_bReplace(bUpward), m_oPartials(oPartials), m_zFirst(zFirst)
     {
         // The rows within R of the stored ones: every voxel of a live value's chain lies that near.
         const int nRows = oWindow.vecMax.y - oWindow.vecMin.y, R = m_o.m_iReach - 1;
@@ -628,21 +691,36 @@ private:
             m_aoSpans[0].aLiveNear[size_t(y)].clear();
 
             // The partial densities of the row and the values within two voxels before that can
-            // seed a live one: runs in order, so their union comes by merges.
+            // seed a live one: runs in order, so their union comes by one merge.
             const uint16_t* pDensity = oInput.m_ptValues + ptrdiff_t(y) * oInput.m_nStride;
             TRuns& aSeed = m_aSeed[size_t(y)];
             aSeed.clear();
-            const auto [pGrains, pGrainsEnd] = oPartialGrains(y, z);
-            AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, m_anBits.data(), aSeed);
-            for (int i = 1; i < 3; ++i)
+            const size_t k = size_t(z - m_zFirst) * size_t(m_yLast - m_yFirst + 1) + size_t(y - m_yFirst);
+            if (m_bReplace || !m_oPartials.bHas(k))
             {
-                const TRuns& aNear = m_aoSpans[i].aLiveNear[size_t(y)];
-                if (aNear.empty())
-                    continue;
-                UniteRuns(aSeed, aNear, m_aUnion);
+                const auto [pGrains, pGrainsEnd] = oPartialGrains(y, z);
+                AddPartialRunsInGrains(pDensity, xs, xe, pGrains, pGrainsEnd, m_anBits.data(), aSeed);
+                if (m_bReplace)
+                {
+                    m_oPartials.aRuns.insert(m_oPartials.aRuns.end(), aSeed.begin(), aSeed.end());
+                    m_oPartials.anEnd.push_back(m_oPartials.aRuns.size());
+                }
+            }
+            else
+            {
+                const auto [pFirst, pEnd] = m_oPartials.oRow(k);
+                std::copy(pFirst, pEnd, aSeed.ptRoom(size_t(pEnd - pFirst)));
+                aSeed.SetSize(size_t(pEnd - pFirst));
+            }
+            const TRuns &aNear1 = m_aoSpans[1].aLiveNear[size_t(y)],
+                        &aNear2 = m_aoSpans[2].aLiveNear[size_t(y)];
+            if (aNear1.empty() && aNear2.empty())
+                NormalizeRuns(aSeed, xs, xe);
+            else
+            {
+                NormalizeUnion(aSeed, aNear1, aNear2, xs, xe, m_aUnion);
                 std::swap(aSeed, m_aUnion);
             }
-            NormalizeRuns(aSeed, xs, xe);
             TRuns& aReach = m_aReach[size_t(y)];
             aReach.clear();
             const bool bGrow = m_o.m_iFar < 0;
@@ -765,6 +843,8 @@ private:
     int m_iStore0, m_iStore1;
     int m_iWindowZ0; // the window's first layer
     bool m_bReplace; // the upward sweep's stores replace the input's values; the downward's merge
+    SStripPartials& m_oPartials;
+    int m_zFirst; // the sweep's first layer
     // The window row of the ring's first row; the rows the passes may cover.
     int m_iRing0 = 0, m_yFirst = 0, m_yLast = -1;
     TYIntegerRect<int> m_rcRead, m_rcStore, m_rcWindow; // field coordinates
@@ -939,6 +1019,7 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
     const int nStrips = int(aiCuts.size()) - 1;
 
     CStripSweeps oSweeps(aiOrder);
+    std::vector<SStripPartials> aoPartials(static_cast<size_t>(nStrips));
     std::atomic<int64_t> nLayersDone{0};
     std::atomic<bool> bStop{false}, bNoMemory{false};
     const int64_t nLayers = int64_t(nStrips) * 2 * (zEnd - zFirst);
@@ -965,7 +1046,7 @@ bool COffsetSweep::bSweeps(const CDensityField& oInput, CDensityField& oResult, 
                             (j = oSweeps.nTake(bUpward, bStop, fnAbortWhileWaiting)) >= 0;)
             {
                 CStrip oStrip(*this, aiCuts[size_t(j)], aiCuts[size_t(j) + 1], oWindow, oInput.oVoxelSize(),
-                              bUpward);
+                              bUpward, aoPartials[size_t(j)], zFirst);
                 for (int k = 0; k < zEnd - zFirst && !bStop.load(std::memory_order_relaxed); ++k)
                 {
                     if (bCaller && poProgress)
