@@ -115,15 +115,37 @@ template <class V> inline V vMin(V a, V b)
 {
     return a < b ? a : b;
 }
-// Whether any bit of v is set.
+// Whether any bit of v is set: one test of the register where the level has it, else its words
+// gathered into a general register one by one.
 template <class V> inline bool bAny(V v)
 {
+#if defined(__AVX__)
+    if constexpr (sizeof(V) == 32)
+        return !_mm256_testz_si256(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(v));
+#endif
+#if defined(__SSE4_1__)
+    if constexpr (sizeof(V) == 16)
+        return !_mm_testz_si128(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(v));
+#endif
     using TW = TV<uint64_t, sizeof(V)>;
     TW w = reinterpret_cast<TW>(v);
     uint64_t u = 0;
     for (size_t i = 0; i < sizeof(V) / 8; ++i)
         u |= w[i];
     return u != 0;
+}
+// Whether every bit of v is set.
+template <class V> inline bool bAllBits(V v)
+{
+#if defined(__AVX__)
+    if constexpr (sizeof(V) == 32)
+        return _mm256_testc_si256(reinterpret_cast<__m256i>(v), _mm256_set1_epi32(-1));
+#endif
+#if defined(__SSE4_1__)
+    if constexpr (sizeof(V) == 16)
+        return _mm_testc_si128(reinterpret_cast<__m128i>(v), _mm_set1_epi32(-1));
+#endif
+    return !bAny(~v);
 }
 template <class T> inline T tMin(T a, T b)
 {

@@ -376,35 +376,6 @@ template <size_t k, class VI, class V> inline VI vWiden(V v)
     return __builtin_convertvector(vHalfOf<k>(v), VI);
 }
 
-// Whether any bit of v is set, by one test of the register where the level has it: the generic
-// test gathers the register's words into a general register one by one.
-template <class V> inline bool bAnyBit(V v)
-{
-#if defined(__AVX__)
-    if constexpr (sizeof(V) == 32)
-        return !_mm256_testz_si256(reinterpret_cast<__m256i>(v), reinterpret_cast<__m256i>(v));
-#endif
-#if defined(__SSE4_1__)
-    if constexpr (sizeof(V) == 16)
-        return !_mm_testz_si128(reinterpret_cast<__m128i>(v), reinterpret_cast<__m128i>(v));
-#endif
-    return bAny(v);
-}
-
-// Whether every bit of v is set, by one test of the register where the level has it.
-template <class V> inline bool bAllBits(V v)
-{
-#if defined(__AVX__)
-    if constexpr (sizeof(V) == 32)
-        return _mm256_testc_si256(reinterpret_cast<__m256i>(v), _mm256_set1_epi32(-1));
-#endif
-#if defined(__SSE4_1__)
-    if constexpr (sizeof(V) == 16)
-        return _mm_testc_si128(reinterpret_cast<__m128i>(v), _mm_set1_epi32(-1));
-#endif
-    return !bAny(~v);
-}
-
 // The scalar rule of RepairCandidates for voxel i: a voxel only one sweep can change (the one
 // whose candidates give the steeper step), kept where that sweep may not change it.
 inline uint8_t nRepairVoxelOfBoth(const uint16_t* pRow, const uint16_t* pYLow, const uint16_t* pZLow,
@@ -482,7 +453,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
                    (bLow ? VW{} : vSplat<VW>(uint16_t(nRepairBackward))))
                 : vSplat<VW>(uint16_t(nRepairKeep));
     StoreU(pCode + i, __builtin_convertvector(vCode, VK));
-    if (!bAnyBit(vChange))
+    if (!bAny(vChange))
         return false;
     const VW b0 = bLow ? l0 : u0, b1 = bLow ? l1 : u1, b2 = bLow ? l2 : u2;
     auto fnStepsOfHalf = [&](auto kHalf)
@@ -492,7 +463,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
         // than any, and is widened first.
         if constexpr (sizeof(VW) >= 32)
         {
-            if (!bAnyBit(vHalfOf<k>(vChange)))
+            if (!bAny(vHalfOf<k>(vChange)))
                 return;
         }
         else if (!bAny(vWiden<k, VI>(vChange)))
