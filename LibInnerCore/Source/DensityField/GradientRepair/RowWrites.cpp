@@ -93,7 +93,9 @@ bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w
                 const int xForward = o.pForward != o.pForwardEnd ? o.pForward->x : INT_MAX;
                 const int xBackward = o.pBackward != o.pBackwardBegin ? o.pBackward[-1].x : INT_MAX;
                 const int x = std::min(xForward, xBackward);
-                if (x - xBrick >= 256)
+                // (Taken in 64 bits: a row with no writes left has x at INT_MAX, and a brick
+                // may start below 0.)
+                if (int64_t(x) - xBrick >= 256)
                     return;
                 const size_t g = size_t(std::max(0, x - xBrick) >> 4);
                 anNextInGrain[i] = anFirst[g];
