@@ -135,7 +135,7 @@ template <class V> inline bool bAny(V v)
     return u != 0;
 }
 // Whether every bit of v is set.
-template <class V> inline bool bAllBits(V v)
+template <class V> inline bool bAll(V v)
 {
 #if defined(__AVX__)
     if constexpr (sizeof(V) == 32)

@@ -415,7 +415,7 @@ RepairLanes(uint8_t* pCode, double* pStep, const uint16_t* pRow, const uint16_t*
     const VW u0 = vLoadU<VW>(pRow + i + 1), u1 = vLoadU<VW>(pYHigh + i), u2 = vLoadU<VW>(pZHigh + i);
     // Where all six neighbours hold the voxel's own density neither sweep changes anything.
     // (Equalities, all of whose bits are tested at once: the level has no compare for unequal.)
-    if (bAllBits((h == l0) & (h == l1) & (h == l2) & (h == u0) & (h == u1) & (h == u2)))
+    if (bAll((h == l0) & (h == l1) & (h == l2) & (h == u0) & (h == u1) & (h == u2)))
     {
         StoreU(pCode + i, vSplat<VK>(nRepairKeep));
         return false;
