@@ -19,6 +19,7 @@
 #include <limits>
 #include <span>
 #include <thread>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -305,38 +306,51 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
     }
 
     // Every vertex's outgoing half-edges with the vertex each ends at: counted and placed
-    // side by side, then each vertex's list put in ascending order.
+    // side by side, then each vertex's list put in ascending order. On one thread the counts
+    // are plain: a locked add per corner is a stall the lone thread pays for nothing.
     const size_t nVertices = m_avecPositions.size();
     const size_t nFaceChunks = MeshSteps::nChunkCount(16 * nLive);
+    const bool bOneThread = nFaceChunks == 1 || YThreadPool::bOnWorker();
     m_anOutStart = Platform::aFreshVector<uint32_t>(nVertices + 1, 0);
-    MeshSteps::ForEachChunk(
-        nLive, nFaceChunks,
-        [&](size_t, size_t nBegin, size_t nEnd)
-        {
-            for (size_t f = nBegin; f < nEnd; ++f)
-                for (const uint32_t v : m_aFaces[f].anVertex)
-                    std::atomic_ref<uint32_t>(m_anOutStart[v + 1]).fetch_add(1, std::memory_order_relaxed);
-        });
+    if (bOneThread)
+        for (size_t f = 0; f < nLive; ++f)
+            for (const uint32_t v : m_aFaces[f].anVertex)
+                ++m_anOutStart[v + 1];
+    else
+        MeshSteps::ForEachChunk(nLive, nFaceChunks,
+                                [&](size_t, size_t nBegin, size_t nEnd)
+                                {
+                                    for (size_t f = nBegin; f < nEnd; ++f)
+                                        for (const uint32_t v : m_aFaces[f].anVertex)
+                                            std::atomic_ref<uint32_t>(m_anOutStart[v + 1])
+                                                .fetch_add(1, std::memory_order_relaxed);
+                                });
     for (size_t v = 0; v < nVertices; ++v)
         m_anOutStart[v + 1] += m_anOutStart[v];
     m_anOut = aFreshTable<uint64_t>(3 * nLive);
     {
         std::vector<uint32_t> anAt(m_anOutStart.begin(), m_anOutStart.end() - 1);
-        MeshSteps::ForEachChunk(nLive, nFaceChunks,
-                                [&](size_t, size_t nBegin, size_t nEnd)
-                                {
-                                    for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
-                                        for (uint32_t j = 0; j < 3; ++j)
-                                        {
-                                            const uint32_t h = 4 * f + j;
-                                            const uint32_t nAt = std::atomic_ref<uint32_t>(anAt[nVertex(h)])
-                                                                     .fetch_add(1, std::memory_order_relaxed);
-                                            m_anOut[nAt] = uint64_t(h) << 32 | nVertex(nNext(h));
-                                        }
-                                });
+        const auto Place = [&](uint32_t h, uint32_t nAt)
+        { m_anOut[nAt] = uint64_t(h) << 32 | nVertex(nNext(h)); };
+        if (bOneThread)
+            for (uint32_t f = 0; f < nLive; ++f)
+                for (uint32_t j = 0; j < 3; ++j)
+                    Place(4 * f + j, anAt[nVertex(4 * f + j)]++);
+        else
+            MeshSteps::ForEachChunk(nLive, nFaceChunks,
+                                    [&](size_t, size_t nBegin, size_t nEnd)
+                                    {
+                                        for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                            for (uint32_t j = 0; j < 3; ++j)
+                                            {
+                                                const uint32_t h = 4 * f + j;
+                                                Place(h, std::atomic_ref<uint32_t>(anAt[nVertex(h)])
+                                                             .fetch_add(1, std::memory_order_relaxed));
+                                            }
+                                    });
     }
     // Chunks that ran one after the other on one thread left every list ascending.
-    if (nFaceChunks > 1 && !YThreadPool::bOnWorker())
+    if (!bOneThread)
         MeshSteps::ForEachChunk(nVertices, MeshSteps::nChunkCount(16 * nVertices),
                                 [&](size_t, size_t nBegin, size_t nEnd)
                                 {
@@ -384,6 +398,12 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                     bool bChunkOpen = false, bChunkNonManifold = false;
                                     size_t nChunkPaired = 0;
                                     for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                    {
+                                        // The far end's list lies anywhere: a few triangles ahead
+                                        // on its way.
+                                        if (f + 4 < nEnd)
+                                            for (const uint32_t b : m_aFaces[f + 4].anVertex)
+                                                __builtin_prefetch(&m_anOut[m_anOutStart[b]]);
                                         for (uint32_t j = 0; j < 3; ++j)
                                         {
                                             const uint32_t h = 4 * f + j;
@@ -404,6 +424,7 @@ void CMeshIOData::CDecimator::BuildEdgeMap()
                                                 nChunkPaired += 2;
                                             }
                                         }
+                                    }
                                     nPaired.fetch_add(nChunkPaired, std::memory_order_relaxed);
                                     if (bChunkOpen)
                                         bOpen.store(true, std::memory_order_relaxed);
@@ -432,6 +453,11 @@ void CMeshIOData::CDecimator::PinVerticesWithSeveralFans()
                                 bool bChunkPinned = false;
                                 for (size_t v = nBegin; v < nEnd; ++v)
                                 {
+                                    // The triangles around a vertex lie apart: those of a vertex
+                                    // two ahead on their way.
+                                    if (v + 2 < nEnd)
+                                        for (uint32_t i = m_anOutStart[v + 2]; i < m_anOutStart[v + 3]; ++i)
+                                            __builtin_prefetch(&m_aFaces[nFace(nOutEdge(i))]);
                                     const uint32_t nOutgoing = m_anOutStart[v + 1] - m_anOutStart[v];
                                     if (nOutgoing == 0)
                                         continue;
@@ -493,6 +519,16 @@ void CMeshIOData::CDecimator::InitQuadrics()
                             {
                                 for (size_t v = nBegin; v < nEnd; ++v)
                                 {
+                                    // The triangles around a vertex lie apart in the table: those
+                                    // of a vertex two ahead on their way.
+                                    if (v + 2 < nEnd)
+                                        for (uint32_t i = m_anOutStart[v + 2]; i < m_anOutStart[v + 3]; ++i)
+                                        {
+                                            const char* pFace = reinterpret_cast<const char*>(
+                                                &aFaceQuadrics[nFace(nOutEdge(i))]);
+                                            __builtin_prefetch(pFace);
+                                            __builtin_prefetch(pFace + 64);
+                                        }
                                     SQuadric oSum;
                                     for (uint32_t i = m_anOutStart[v]; i < m_anOutStart[v + 1]; ++i)
                                         oSum += aFaceQuadrics[nFace(nOutEdge(i))];
@@ -579,7 +615,7 @@ int CMeshIOData::CDecimator::nLinkTest(uint32_t h, uint8_t nRegion, std::vector<
 }
 
 // Inline (used only by the claims loop below): a call per listed half-edge adds up.
-inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
+template <bool bSideBySide> inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
 {
     SEdgeState& o = m_aEdgeStates[nPlain(h)];
     const float fCost = o.fCost;
@@ -601,13 +637,17 @@ inline bool CMeshIOData::CDecimator::bClaimEntry(uint32_t h, uint64_t* pnKey)
         return false;
     if (bAtPinnedVertex(h))
         return false;
-    for (;;)
-    {
-        if (nWas == nCostBits)
-            return false;
-        if (nQueued.compare_exchange_weak(nWas, nCostBits, std::memory_order_relaxed))
-            break;
-    }
+    // Claims made one after the other need no locked exchange.
+    if constexpr (!bSideBySide)
+        nQueued.store(nCostBits, std::memory_order_relaxed);
+    else
+        for (;;)
+        {
+            if (nWas == nCostBits)
+                return false;
+            if (nQueued.compare_exchange_weak(nWas, nCostBits, std::memory_order_relaxed))
+                break;
+        }
     *pnKey = CCostQueue::nKey(fCost, h);
     return true;
 }
@@ -617,7 +657,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     // The entries are claimed side by side, list by list (the states lie all over the tables,
     // a miss each), and only the claimed keys go into the heap on this thread. The heap's
     // order does not depend on the order of pushes.
-    const auto ClaimList = [&](SScratch& o)
+    const auto ClaimList = [&](SScratch& o, auto bSideBySide)
     {
         o.anPushKeys.clear();
         const std::vector<uint32_t>& anEdges = o.anPush;
@@ -625,7 +665,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
         {
             if (i + 8 < anEdges.size())
                 __builtin_prefetch(&m_aEdgeStates[nPlain(anEdges[i + 8])]);
-            if (uint64_t nKey = 0; bClaimEntry(anEdges[i], &nKey))
+            if (uint64_t nKey = 0; bClaimEntry<decltype(bSideBySide)::value>(anEdges[i], &nKey))
                 o.anPushKeys.push_back(nKey);
         }
         o.anPush.clear();
@@ -637,7 +677,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     if (nEdges < nParallelPushes || apLists.size() == 1 || YThreadPool::bOnWorker())
     {
         for (SScratch* po : apLists)
-            ClaimList(*po);
+            ClaimList(*po, std::false_type());
         for (const SScratch* po : apLists)
             for (const uint64_t nKey : po->anPushKeys)
                 m_oQueue.Push(nKey);
@@ -647,7 +687,7 @@ void CMeshIOData::CDecimator::PushAll(const std::vector<SScratch*>& apLists)
     YForEachItem(*YThreadPool::poGlobal(), uint32_t(apLists.size()),
                  [&](uint32_t i)
                  {
-                     ClaimList(*apLists[i]);
+                     ClaimList(*apLists[i], std::true_type());
                      std::sort(apLists[i]->anPushKeys.begin(), apLists[i]->anPushKeys.end());
                  });
     m_apSortedKeys.clear();
@@ -663,17 +703,43 @@ void CMeshIOData::CDecimator::FillQueue()
     // states' queued costs; each chunk clears its own half-edges' listing marks and sorts its
     // keys where they go into the queue in bulk. A collapse at a pinned vertex is never taken:
     // its half-edges stay out. Where both halves collapse alike, the lower one's entry stands
-    // for both. The queue's order does not depend on the order of its keys.
+    // for both. The queue's order does not depend on the order of its keys. On one thread the
+    // keys go straight into the queue in the order the lists would hand them over.
     const size_t nFaces = m_aFaces.size();
     const size_t nChunks = MeshSteps::nChunkCount(16 * nFaces);
     const bool bInOrder = nChunks == 1 || YThreadPool::bOnWorker();
-    std::vector<std::vector<uint64_t>> aanKeys(nChunks);
+    std::vector<std::vector<uint64_t>> aanKeys(bInOrder ? 0 : nChunks);
+    m_oQueue.Reset(3 * nFaces);
     MeshSteps::ForEachChunk(nFaces, nChunks,
                             [&](size_t c, size_t nBegin, size_t nEnd)
                             {
-                                std::vector<uint64_t>& anKeys = aanKeys[c];
-                                anKeys.reserve(3 * (nEnd - nBegin));
+                                std::vector<uint64_t>* panKeys = bInOrder ? nullptr : &aanKeys[c];
+                                if (panKeys)
+                                    panKeys->reserve(3 * (nEnd - nBegin));
+                                const auto Offer = [&](uint64_t nKey)
+                                {
+                                    if (panKeys)
+                                        panKeys->push_back(nKey);
+                                    else
+                                        m_oQueue.Append(nKey);
+                                };
                                 for (uint32_t f = uint32_t(nBegin); f < nEnd; ++f)
+                                {
+                                    // The twins' states lie all over the table, and a corner's
+                                    // quadric is new where the corner first appears: a few
+                                    // triangles ahead on their way.
+                                    if (f + 4 < nEnd)
+                                    {
+                                        const SFace& oAhead = m_aFaces[f + 4];
+                                        for (uint32_t j = 0; j < 3; ++j)
+                                        {
+                                            const char* pQuadric =
+                                                reinterpret_cast<const char*>(&aQuadrics[oAhead.anVertex[j]]);
+                                            __builtin_prefetch(pQuadric);
+                                            __builtin_prefetch(pQuadric + 64);
+                                            __builtin_prefetch(&m_aEdgeStates[nPlain(oAhead.anTwin[j])], 1);
+                                        }
+                                    }
                                     for (uint32_t j = 0; j < 3; ++j)
                                     {
                                         const uint32_t h = 4 * f + j, t = nTwin(h);
@@ -687,24 +753,21 @@ void CMeshIOData::CDecimator::FillQueue()
                                         oTwinState.nQueuedCost = nNotQueued;
                                         if (bAtPinnedVertex(h))
                                             continue;
-                                        anKeys.push_back(CCostQueue::nKey(oState.fCost, h));
+                                        Offer(CCostQueue::nKey(oState.fCost, h));
                                         oState.nQueuedCost = std::bit_cast<uint32_t>(oState.fCost);
                                         if (oState.nTwinAlike == nTwinUnlike)
                                         {
-                                            anKeys.push_back(CCostQueue::nKey(oTwinState.fCost, t));
+                                            Offer(CCostQueue::nKey(oTwinState.fCost, t));
                                             oTwinState.nQueuedCost =
                                                 std::bit_cast<uint32_t>(oTwinState.fCost);
                                         }
                                     }
-                                if (!bInOrder)
-                                    std::sort(anKeys.begin(), anKeys.end());
+                                }
+                                if (panKeys)
+                                    std::sort(panKeys->begin(), panKeys->end());
                             });
-    m_oQueue.Reset(3 * nFaces);
     if (bInOrder)
     {
-        for (const std::vector<uint64_t>& anKeys : aanKeys)
-            for (const uint64_t nKey : anKeys)
-                m_oQueue.Append(nKey);
         m_oQueue.Heapify();
         return;
     }

@@ -349,8 +349,9 @@ private:
                                  SScratch& o) const;
     // Whether (cost, h) is to be pushed: not if that very entry is known to wait in the heap
     // already (two equal entries would pop one after the other and the second would find
-    // what the first left). Claims the entry, its key to *pnKey; safe side by side.
-    bool bClaimEntry(uint32_t h, uint64_t* pnKey);
+    // what the first left). Claims the entry, its key to *pnKey; safe side by side where
+    // bSideBySide says that other claims may run meanwhile.
+    template <bool bSideBySide> bool bClaimEntry(uint32_t h, uint64_t* pnKey);
     // Pushes what the lists' anPush name, each entry once, and empties them.
     void PushAll(const std::vector<SScratch*>& apLists);
     // Fewer pushes than this are claimed on the calling thread.
