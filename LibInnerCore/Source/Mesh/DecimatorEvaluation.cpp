@@ -28,22 +28,25 @@ struct SFarCornerLanes
     __m128 bx, by, bz, cx, cy, cz;
 };
 
-// Those of the triangles k to k + 3 of aNew; lanes beyond the last triangle repeat it.
+// Those of the triangles k to k + 3 of aNew; lanes beyond the last triangle repeat it. The
+// lanes are set from the coordinates in registers: a vector read of four separate stores just
+// made would wait until they reach the cache.
 template <class TNewTriangle, class TPositions>
 inline SFarCornerLanes oFarCornerLanes(const std::vector<TNewTriangle>& aNew, size_t k,
                                        const TPositions& avecPositions)
 {
-    float af[6][4];
+    const TY3Vector<float>* apvecB[4];
+    const TY3Vector<float>* apvecC[4];
     for (size_t l = 0; l < 4; ++l)
     {
         const TNewTriangle& oNew = aNew[std::min(k + l, aNew.size() - 1)];
-        const TY3Vector<float>& vecB = avecPositions[oNew.nB];
-        const TY3Vector<float>& vecC = avecPositions[oNew.nC];
-        af[0][l] = vecB.x, af[1][l] = vecB.y, af[2][l] = vecB.z;
-        af[3][l] = vecC.x, af[4][l] = vecC.y, af[5][l] = vecC.z;
+        apvecB[l] = &avecPositions[oNew.nB];
+        apvecC[l] = &avecPositions[oNew.nC];
     }
-    return {_mm_loadu_ps(af[0]), _mm_loadu_ps(af[1]), _mm_loadu_ps(af[2]),
-            _mm_loadu_ps(af[3]), _mm_loadu_ps(af[4]), _mm_loadu_ps(af[5])};
+    const auto Lanes = [](const TY3Vector<float>* const* apvec, int nAxis)
+    { return _mm_setr_ps((*apvec[0])[nAxis], (*apvec[1])[nAxis], (*apvec[2])[nAxis], (*apvec[3])[nAxis]); };
+    return {Lanes(apvecB, 0), Lanes(apvecB, 1), Lanes(apvecB, 2),
+            Lanes(apvecC, 0), Lanes(apvecC, 1), Lanes(apvecC, 2)};
 }
 
 } // namespace
@@ -325,14 +328,15 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
         _mm_storeu_ps(afCorners.data() + 3 * k, bx);
         _mm_storeu_ps(afCorners.data() + 3 * k + 4, by);
         _mm_storeu_ps(afCorners.data() + 3 * k + 8, bz);
-        // The old normals of the triangles the new ones replace.
-        float afOld[3][4];
-        for (size_t l = 0; l < 4; ++l)
-        {
-            const TY3Vector<float>& vecOld = m_avecNormals[aNew[std::min(k + l, n - 1)].nTriangle];
-            afOld[0][l] = vecOld.x, afOld[1][l] = vecOld.y, afOld[2][l] = vecOld.z;
-        }
-        const __m128 ox = _mm_loadu_ps(afOld[0]), oy = _mm_loadu_ps(afOld[1]), oz = _mm_loadu_ps(afOld[2]);
+        // The old normals of the triangles the new ones replace, set from registers as the
+        // corners are.
+        const TY3Vector<float>& vecOld0 = m_avecNormals[aNew[k].nTriangle];
+        const TY3Vector<float>& vecOld1 = m_avecNormals[aNew[std::min(k + 1, n - 1)].nTriangle];
+        const TY3Vector<float>& vecOld2 = m_avecNormals[aNew[std::min(k + 2, n - 1)].nTriangle];
+        const TY3Vector<float>& vecOld3 = m_avecNormals[aNew[std::min(k + 3, n - 1)].nTriangle];
+        const __m128 ox = _mm_setr_ps(vecOld0.x, vecOld1.x, vecOld2.x, vecOld3.x);
+        const __m128 oy = _mm_setr_ps(vecOld0.y, vecOld1.y, vecOld2.y, vecOld3.y);
+        const __m128 oz = _mm_setr_ps(vecOld0.z, vecOld1.z, vecOld2.z, vecOld3.z);
         // u = B - target, v = C - B, w = target - C.
         const __m128 ux = _mm_sub_ps(bx, vecTx), uy = _mm_sub_ps(by, vecTy), uz = _mm_sub_ps(bz, vecTz);
         const __m128 vx = _mm_sub_ps(cx, bx), vy = _mm_sub_ps(cy, by), vz = _mm_sub_ps(cz, bz);
@@ -398,10 +402,13 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
         }
         // The unit normal is kept only where the normal loss reads it; elsewhere the old one.
         if (bKeepFeatures)
+        {
+            const TY3Vector<float>* const apvecOld[4] = {&vecOld0, &vecOld1, &vecOld2, &vecOld3};
             for (size_t l = 0; l < 4 && k + l < n; ++l)
                 aNew[k + l].vecNormal = nUnsettled >> l & 1
                                             ? TY3Vector<float>(afUnit[0][l], afUnit[1][l], afUnit[2][l])
-                                            : TY3Vector<float>(afOld[0][l], afOld[1][l], afOld[2][l]);
+                                            : *apvecOld[l];
+        }
     }
     float afMin[4];
     _mm_storeu_ps(afMin, vecMinQuality);
