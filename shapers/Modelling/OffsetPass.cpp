@@ -42,12 +42,16 @@ namespace
 // take, so no two strips write one square.
 constexpr int nStripRowUnit = 16;
 
-// Runs closer than this many voxels are joined: a gap that short costs less to run over
-// than to step around.
-constexpr int nRunGap = 8;
+// Runs closer than the gap of the mode are joined: a gap that short costs less to run over than
+// to step around, where each run costs its seeding, passes, store and unions of runs a call each.
+// Most gaps between a row's runs lie inside the part, where a grow finds nothing eligible and
+// its kernels step over a gap's voxels at a few instructions per eight, while a shrink updates
+// every one of them: so a grow joins runs up to a wider gap. A gap only decides which columns
+// the runs cover beyond those a live value can reach, so the result is the same whatever it is.
+constexpr int nGrowRunGap = 96, nShrinkRunGap = 8;
 
 using SSpan = SColumnRun;
-// Runs of one row: sorted, disjoint, more than nRunGap apart.
+// Runs of one row: sorted, disjoint, more than the mode's run gap apart.
 using TRuns = COffsetRuns;
 // Per row of a ring slice: where it may differ from the sentinel (the runs its seeding and
 // its passes wrote), where values can still seed a live value in the next layers, and the
@@ -58,7 +62,7 @@ struct SRowSpans
 };
 
 // NormalizeRuns for two runs or more.
-void NormalizeManyRuns(TRuns& a, int lo, int hi)
+void NormalizeManyRuns(TRuns& a, int lo, int hi, int nGap)
 {
     auto bBefore = [](const SSpan& p, const SSpan& q) { return p.lo < q.lo; };
     // The reach of a row's seeded runs mostly comes in order already.
@@ -70,7 +74,7 @@ void NormalizeManyRuns(TRuns& a, int lo, int hi)
         const int l = std::max(a[i].lo, lo), h = std::min(a[i].hi, hi);
         if (l >= h)
             continue;
-        if (n > 0 && l <= a[n - 1].hi + nRunGap)
+        if (n > 0 && l <= a[n - 1].hi + nGap)
             a[n - 1].hi = std::max(a[n - 1].hi, h);
         else
             a[n++] = {l, h};
@@ -79,11 +83,11 @@ void NormalizeManyRuns(TRuns& a, int lo, int hi)
 }
 
 // Sorts the runs, clips them to [lo, hi) and joins those that overlap or lie closer than
-// nRunGap. Most rows hold no run or one, which need no call.
-inline void NormalizeRuns(TRuns& a, int lo, int hi)
+// nGap. Most rows hold no run or one, which need no call.
+inline void NormalizeRuns(TRuns& a, int lo, int hi, int nGap)
 {
     if (a.size() > 1)
-        return NormalizeManyRuns(a, lo, hi);
+        return NormalizeManyRuns(a, lo, hi, nGap);
     if (a.empty())
         return;
     const int l = std::max(a[0].lo, lo), h = std::min(a[0].hi, hi);
@@ -128,7 +132,7 @@ inline void NormalizeRuns(TRuns& a, int lo, int hi)
 // leaves their union over [lo, hi): one merge that clips and joins as it goes, where uniting
 // them first and normalizing the union after would run over the runs twice. Clipping each run
 // before joining gives the same runs, as a run clipped away lies wholly outside [lo, hi).
-void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int hi, TRuns& o)
+void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int hi, int nGap, TRuns& o)
 {
     SSpan* const p0 = o.ptRoom(a.size() + b.size() + c.size());
     SSpan* p = p0;
@@ -148,7 +152,7 @@ void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int 
         const int l = std::max(q->lo, lo), h = std::min(q->hi, hi);
         if (l >= h)
             continue;
-        if (p != p0 && l <= p[-1].hi + nRunGap)
+        if (p != p0 && l <= p[-1].hi + nGap)
             p[-1].hi = std::max(p[-1].hi, h);
         else
             *p++ = {l, h};
@@ -158,7 +162,7 @@ void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int 
 
 // The sorted, disjoint runs a widened by r on both sides into o, as NormalizeRuns leaves them
 // over [lo, hi): widening them all alike keeps their order.
-[[gnu::always_inline]] inline void WidenRuns(const TRuns& a, int r, int lo, int hi, TRuns& o)
+[[gnu::always_inline]] inline void WidenRuns(const TRuns& a, int r, int lo, int hi, int nGap, TRuns& o)
 {
     SSpan* const p0 = o.ptRoom(a.size());
     SSpan* p = p0;
@@ -167,7 +171,7 @@ void NormalizeUnion(const TRuns& a, const TRuns& b, const TRuns& c, int lo, int 
         const int l = std::max(s.lo - r, lo), h = std::min(s.hi + r, hi);
         if (l >= h)
             continue;
-        if (p != p0 && l <= p[-1].hi + nRunGap)
+        if (p != p0 && l <= p[-1].hi + nGap)
             p[-1].hi = std::max(p[-1].hi, h);
         else
             *p++ = {l, h};
@@ -305,17 +309,17 @@ template <bool bGrow>
     a.push_back({l, h});
 }
 
-// Appends the runs of values of p[lo .. hi) beyond iLimit, those closer than nRunGap joined:
-// the next layers seed only near them, not over the inside of a part between two of them.
+// Appends the runs of values of p[lo .. hi) beyond iLimit, those closer than nGap joined:
+// the next layers seed only near them, and between two of them only across a short gap.
 // pBits has room for a row's bits.
 template <bool bGrow>
-void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, uint64_t* pBits, TRuns& a)
+void AddLiveRuns(const int32_t* p, int lo, int hi, int32_t iLimit, int nGap, uint64_t* pBits, TRuns& a)
 {
     (bGrow ? YSimd::OffsetLiveBitsMax : YSimd::OffsetLiveBitsMin)(pBits, p + lo, iLimit, uint32_t(hi - lo));
     ForEachBitRun(pBits, lo, hi - lo,
                   [&](int l, int h)
                   {
-                      if (!a.empty() && l <= a.back().hi + nRunGap)
+                      if (!a.empty() && l <= a.back().hi + nGap)
                           a.back().hi = h;
                       else
                           a.push_back({l, h});
@@ -438,7 +442,8 @@ struct SSlicePass
                 for (const SSpan& oRun : pPass[y])
                 {
                     PassB<bGrow>(y, oRun);
-                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iSeedLimit, pBits, pLive[y]);
+                    AddLiveRuns<bGrow>(pRow(y), oRun.lo, oRun.hi, iSeedLimit,
+                                       bGrow ? nGrowRunGap : nShrinkRunGap, pBits, pLive[y]);
                 }
                 if (y >= yStore0 && y < yStore1)
                     Store<bGrow>(y);
@@ -715,10 +720,10 @@ private:
             const TRuns &aNear1 = m_aoSpans[1].aLiveNear[size_t(y)],
                         &aNear2 = m_aoSpans[2].aLiveNear[size_t(y)];
             if (aNear1.empty() && aNear2.empty())
-                NormalizeRuns(aSeed, xs, xe);
+                NormalizeRuns(aSeed, xs, xe, m_nRunGap);
             else
             {
-                NormalizeUnion(aSeed, aNear1, aNear2, xs, xe, m_aUnion);
+                NormalizeUnion(aSeed, aNear1, aNear2, xs, xe, m_nRunGap, m_aUnion);
                 std::swap(aSeed, m_aUnion);
             }
             TRuns& aReach = m_aReach[size_t(y)];
@@ -733,7 +738,7 @@ private:
                 else
                     AddReachSpan<false>(pRow, o.lo, o.hi, m_o.m_iLiveLimit, m_o.m_iReach - 1, aReach);
             }
-            NormalizeRuns(aReach, xs, xe);
+            NormalizeRuns(aReach, xs, xe, m_nRunGap);
             // The ring slice keeps the runs seeding wrote (this row's seeds are done with).
             std::swap(aSeed, m_aoSpans[0].aSeeded[size_t(y)]);
         }
@@ -748,8 +753,9 @@ private:
         // R of a live value can reach.
         UniteWindows(
             m_o.m_iReach - 1, [&](int y) -> const TRuns& { return m_aReach[size_t(y)]; },
-            [&](int y, const TRuns& a)
-            { WidenRuns(a, 0, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_aPass[size_t(y)]); });
+            [&](int y, const TRuns& a) {
+                WidenRuns(a, 0, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_nRunGap, m_aPass[size_t(y)]);
+            });
     }
 
     // The union of the runs fnRow(r) of the rows r within h of each row y the passes may cover,
@@ -831,8 +837,10 @@ private:
         SRowSpans& oSpans = m_aoSpans[0];
         UniteWindows(
             2, [&](int y) -> const TRuns& { return oSpans.aLive[size_t(y)]; },
-            [&](int y, const TRuns& a)
-            { WidenRuns(a, 2, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, oSpans.aLiveNear[size_t(y)]); });
+            [&](int y, const TRuns& a) {
+                WidenRuns(a, 2, m_o.m_rc.vecMin.x + 2, m_o.m_rc.vecMax.x - 2, m_nRunGap,
+                          oSpans.aLiveNear[size_t(y)]);
+            });
 
         // The oldest slice is the next current one.
         std::rotate(m_apoSlices, m_apoSlices + 2, m_apoSlices + 3);
@@ -865,6 +873,8 @@ private:
     // The bits of a row's run (partial densities, live values), a word per 64 columns.
     std::vector<uint64_t> m_anBits;
     int m_iSliceDistance = 0;
+    // Runs closer than this are joined (nGrowRunGap, nShrinkRunGap).
+    const int m_nRunGap = m_o.m_iFar < 0 ? nGrowRunGap : nShrinkRunGap;
 };
 
 void COffsetSweep::SurveyInput(const CDensityField& oInput, int zFirst, int zEnd)

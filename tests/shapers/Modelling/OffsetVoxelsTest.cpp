@@ -72,6 +72,9 @@ const SOffsetVoxelsCase aoDistanceCases[] = {
     {128, 1, 4378653495139978968ull, 18042009876794010290ull},
     {128, -1, 17204070313710065576ull, 10173760511314721227ull},
     {128, -16, 11787344227647204259ull, 630425187303751778ull},
+    // Wide enough that the crossings lie apart by more than the wider gap across which a grow
+    // joins its runs.
+    {224, 1, 15512797779228615036ull, 5505646202570934662ull},
 };
 
 // The raw offset by a case's distance.
