@@ -48,7 +48,7 @@ constexpr int nStripRowUnit = 16;
 // its kernels step over a gap's voxels at a few instructions per eight, while a shrink updates
 // every one of them: so a grow joins runs up to a wider gap. A gap only decides which columns
 // the runs cover beyond those a live value can reach, so the result is the same whatever it is.
-constexpr int nGrowRunGap = 96, nShrinkRunGap = 8;
+constexpr int nGrowRunGap = 96, nShrinkRunGap = 24;
 
 using SSpan = SColumnRun;
 // Runs of one row: sorted, disjoint, more than the mode's run gap apart.
