@@ -22,9 +22,11 @@
 //
 // The copy's value at a voxel as a sweep reads it is the one the later sweep rescaled there,
 // else the earlier one's, else the source's: a row only looks up the voxels it takes a value
-// from, walking the kept writes of its neighbours in step with its own columns. Once both
-// sweeps are done the writes go into the copy, each grain by one task, so no thread waits on
-// another's brick lock or reads a brick another one writes. The copy may be the source itself
+// from, walking the kept writes of its neighbours in step with its own columns. The writes go
+// into the copy a row of grains at a time, each grain by one task, so no thread waits on
+// another's brick lock or reads a brick another one writes: a row of grains goes as soon as
+// the backward sweep is done with its rows, by the threads its wavefront leaves idle, and the
+// rest once it ends. The sweeps read no field, so the copy may be the source itself
 // (bFixGradients).
 
 #include "DensityField/DensityField.h"
@@ -58,8 +60,7 @@ bool bRepairInto(const CDensityField& oSource, CDensityField& oTarget)
     const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
     GradientRepair::CRowWrites oWrites(B, nRepair);
     return GradientRepair::bFindRescaledVoxels(oSource, oWrites, oActive, nRepair) &&
-           GradientRepair::bRunSweep(oWrites, B, 1) && GradientRepair::bRunSweep(oWrites, B, -1) &&
-           oWrites.bWriteInto(oTarget);
+           GradientRepair::bRunSweep(oWrites, B, 1) && GradientRepair::bRunSweep(oWrites, B, -1, &oTarget);
 }
 } // namespace
 

@@ -17,21 +17,32 @@
 namespace Kv::GradientRepair
 {
 
-bool CRowWrites::bWriteInto(CDensityField& oCopy) const
+CRowWrites::SGrainRows CRowWrites::oGrainRows(const CDensityField& oCopy) const
 {
-    if (m_nY == 0 || m_nZ == 0)
-        return true;
     const TY3IntVector<int> w = oCopy.oDataWindow().vecMin;
+    if (m_nY == 0 || m_nZ == 0)
+        return {w, 0, 0, 0, 0};
     const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
     const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
-    const int nGY = gy1 - gy0;
+    return {w, gy0, gz0, gy1 - gy0, gz1 - gz0};
+}
+
+bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const SGrainRows& o, uint32_t nItem) const
+{
+    return bWriteGrainRowAt(oCopy, o.w, o.gy0 + int(nItem % uint32_t(o.nGY)),
+                            o.gz0 + int(nItem / uint32_t(o.nGY)));
+}
+
+bool CRowWrites::bWriteInto(CDensityField& oCopy) const
+{
+    const SGrainRows o = oGrainRows(oCopy);
     std::atomic<bool> bFailed{false};
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(nGY * (gz1 - gz0)),
+    YForEachItem(*YThreadPool::poGlobal(), o.nItems(),
                  [&](uint32_t nItem)
                  {
                      try
                      {
-                         if (!bWriteGrainRow(oCopy, w, gy0 + int(nItem) % nGY, gz0 + int(nItem) / nGY))
+                         if (!bWriteGrainRow(oCopy, o, nItem))
                              bFailed = true;
                      }
                      catch (const std::bad_alloc&)
@@ -42,7 +53,7 @@ bool CRowWrites::bWriteInto(CDensityField& oCopy) const
     return !bFailed;
 }
 
-bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
+bool CRowWrites::bWriteGrainRowAt(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const
 {
     using CWrite = CDensityField::CWriteAccessor;
     CWrite oWriter(oCopy, CWrite::ELocks::eOpenBrickOnly);

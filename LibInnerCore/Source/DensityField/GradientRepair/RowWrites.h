@@ -112,8 +112,24 @@ public:
         }
     }
 
-    // Writes the rescaled voxels into the copy, forward before backward: one task per row of
-    // grains, each writing its grains alone. False when a grain block cannot be had.
+    // The rows of grains of the copy's grid (16 x 16 rows each) that the box's rows fall in,
+    // numbered y first: the items of the write-back, each of which writes its grains alone.
+    struct SGrainRows
+    {
+        TY3IntVector<int> w; // the copy's window corner
+        int gy0, gz0, nGY, nGZ;
+        uint32_t nItems() const { return uint32_t(nGY) * uint32_t(nGZ); }
+        // The item of the row of grains that holds row (y, z) of the box.
+        uint32_t nItem(int y, int z) const
+        {
+            return uint32_t(((z - w.z) >> 4) - gz0) * uint32_t(nGY) + uint32_t(((y - w.y) >> 4) - gy0);
+        }
+    };
+    SGrainRows oGrainRows(const CDensityField& oCopy) const;
+    // Writes the rescaled voxels of item nItem into the copy, forward before backward, once
+    // both sweeps are done with its rows. False when a grain block cannot be had.
+    bool bWriteGrainRow(CDensityField& oCopy, const SGrainRows& o, uint32_t nItem) const;
+    // Writes all of them, the items in parallel.
     bool bWriteInto(CDensityField& oCopy) const;
 
 private:
@@ -133,7 +149,7 @@ private:
     // The rows of grain row (gy, gz) (relative to the window's corner w), a grain at a time
     // along x: the rows share their grains, so each is opened once, and the accessor takes a
     // brick's lock whenever it opens a grain of another brick than the last.
-    bool bWriteGrainRow(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const;
+    bool bWriteGrainRowAt(CDensityField& oCopy, const TY3IntVector<int>& w, int gy, int gz) const;
 
     // Writes per chunk: a thread takes a new chunk about once per 100 rows with writes.
     static constexpr size_t nChunkWrites = 8192;

@@ -2,13 +2,20 @@
 
 #include "Math/IntegerBox.h"
 
+namespace Kv
+{
+class CDensityField;
+}
+
 namespace Kv::GradientRepair
 {
 
 class CRowWrites;
 
 // Gives the voxels the search found for the sweep in the direction iDir (+1 forward, -1
-// backward, after the forward one) over the box B their values in oWrites.
-bool bRunSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir);
+// backward, after the forward one) over the box B their values in oWrites. With poCopy (the
+// backward sweep only), also writes every rescaled voxel into it, each row of grains once the
+// sweep is done with its rows. False when a grain block cannot be had.
+bool bRunSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir, CDensityField* poCopy = nullptr);
 
 } // namespace Kv::GradientRepair
