@@ -45,39 +45,41 @@ public:
         const int xWindow = oSource.oDataWindow().vecMin.x, xLow = std::min(xWindow, m_B.vecMin.x) - 1;
         m_xKept0 = xWindow - 16 * ((xWindow - xLow + 15) / 16);
         m_nKeptGrains = std::max(1, (std::max(m_B.vecMax.x, xWindow) + 1 - m_xKept0 + 15) / 16);
+        const TY3IntVector<int> w = oSource.oDataWindow().vecMin;
+        m_gy0 = (m_B.vecMin.y - w.y) >> 4;
+        m_gz0 = (m_B.vecMin.z - w.z) >> 4;
+        m_nGY = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1 - m_gy0;
+        m_nGZ = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1 - m_gz0;
     }
 
-    // One task per row of grains of the window's grid (16 x 16 rows): the rows of a task share
-    // their runs, and the source rows they read each other's. False when memory ran out.
-    bool bRun()
+    // One task per row of grains of the window's grid (16 x 16 rows), numbered y first: the
+    // rows of a task share their runs, and the source rows they read each other's.
+    uint32_t nTasks() const { return uint32_t(m_nGY) * uint32_t(m_nGZ); }
+    uint32_t nTasksY() const { return uint32_t(m_nGY); }
+    uint32_t nTask(int y, int z) const
     {
         const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
-        const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
-        const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
-        const int nGY = gy1 - gy0;
-        std::atomic<bool> bFailed{false};
-        YForEachItem(
-            *YThreadPool::poGlobal(), uint32_t(nGY * (gz1 - gz0)),
-            [&](uint32_t nItem)
-            {
-                if (bFailed)
-                    return;
-                try
-                {
-                    const int y0 = w.y + 16 * (gy0 + int(nItem) % nGY);
-                    const int z0 = w.z + 16 * (gz0 + int(nItem) / nGY);
-                    SRows& r = oRows();
-                    CDensityField::CReadAccessor oSource(m_oSource);
-                    for (int z = std::max(z0, m_B.vecMin.z); z < std::min(z0 + 16, m_B.vecMax.z); ++z)
-                        for (int y = std::max(y0, m_B.vecMin.y); y < std::min(y0 + 16, m_B.vecMax.y); ++y)
-                            Row(r, oSource, y, z);
-                }
-                catch (const std::bad_alloc&)
-                {
-                    bFailed = true;
-                }
-            });
-        return !bFailed;
+        return uint32_t(((z - w.z) >> 4) - m_gz0) * uint32_t(m_nGY) + uint32_t(((y - w.y) >> 4) - m_gy0);
+    }
+    // The rows of task nTask; false when memory ran out.
+    bool bSearch(uint32_t nTask)
+    {
+        try
+        {
+            const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
+            const int y0 = w.y + 16 * (m_gy0 + int(nTask % uint32_t(m_nGY)));
+            const int z0 = w.z + 16 * (m_gz0 + int(nTask / uint32_t(m_nGY)));
+            SRows& r = oRows();
+            CDensityField::CReadAccessor oSource(m_oSource);
+            for (int z = std::max(z0, m_B.vecMin.z); z < std::min(z0 + 16, m_B.vecMax.z); ++z)
+                for (int y = std::max(y0, m_B.vecMin.y); y < std::min(y0 + 16, m_B.vecMax.y); ++y)
+                    Row(r, oSource, y, z);
+        }
+        catch (const std::bad_alloc&)
+        {
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -385,15 +387,56 @@ private:
     const TYIntegerBox<int> m_B;
     const std::array<SSweepRows, 2> m_aoSweeps;
     int m_xKept0, m_nKeptGrains; // the first column and the grains of the rows kept
+    int m_gy0, m_gz0, m_nGY, m_nGZ; // the rows of grains of the tasks, from the window's corner
     const CActiveGrains& m_oActive;
     const uint64_t m_nRepair;
 };
 } // namespace
 
-bool bFindRescaledVoxels(const CDensityField& oSource, CRowWrites& oWrites, const CActiveGrains& oActive,
-                         uint64_t nRepair)
+// (The search's own code stays local to this file, where its calls are inlined.)
+struct CRescaledVoxelSearch::SSearch : CCandidateSearch
 {
-    return CCandidateSearch(oSource, oWrites, oActive, nRepair).bRun();
+    using CCandidateSearch::CCandidateSearch;
+};
+
+CRescaledVoxelSearch::CRescaledVoxelSearch(const CDensityField& oSource, CRowWrites& oWrites,
+                                           const CActiveGrains& oActive, uint64_t nRepair)
+    : m_poSearch(std::make_unique<SSearch>(oSource, oWrites, oActive, nRepair))
+{
+}
+
+CRescaledVoxelSearch::~CRescaledVoxelSearch() = default;
+
+uint32_t CRescaledVoxelSearch::nTasks() const
+{
+    return m_poSearch->nTasks();
+}
+
+uint32_t CRescaledVoxelSearch::nTasksY() const
+{
+    return m_poSearch->nTasksY();
+}
+
+uint32_t CRescaledVoxelSearch::nTask(int y, int z) const
+{
+    return m_poSearch->nTask(y, z);
+}
+
+bool CRescaledVoxelSearch::bSearch(uint32_t nTask)
+{
+    return m_poSearch->bSearch(nTask);
+}
+
+bool CRescaledVoxelSearch::bSearchAll()
+{
+    std::atomic<bool> bFailed{false};
+    YForEachItem(*YThreadPool::poGlobal(), nTasks(),
+                 [&](uint32_t nTask)
+                 {
+                     if (!bFailed && !bSearch(nTask))
+                         bFailed = true;
+                 });
+    return !bFailed;
 }
 
 } // namespace Kv::GradientRepair

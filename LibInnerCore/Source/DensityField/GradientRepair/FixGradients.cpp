@@ -6,7 +6,9 @@
 // alone: a search finds them for both sweeps at once, every row in parallel, and keeps them with
 // their row in the sweep's order. A row reads five source rows, and the rows of a task read
 // each other's: each thread keeps the source rows it read last, by (y, z), grain by grain as
-// runs need them, and reads a grain of a row again only when it lost the row.
+// runs need them, and reads a grain of a row again only when it lost the row. The search goes
+// a row of grains (16 x 16 rows) at a time, and the forward sweep takes a block of rows as soon
+// as the search is done with its rows and those before them.
 //
 // Only the values then follow the sweeps: a voxel's new value is its step over the copy's
 // value at its neighbour, which the sweep has passed: the one before it in its row, or the
@@ -59,8 +61,9 @@ bool bRepairInto(const CDensityField& oSource, CDensityField& oTarget)
     const GradientRepair::CActiveGrains oActive(oSource);
     const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
     GradientRepair::CRowWrites oWrites(B, nRepair);
-    return GradientRepair::bFindRescaledVoxels(oSource, oWrites, oActive, nRepair) &&
-           GradientRepair::bRunSweep(oWrites, B, 1) && GradientRepair::bRunSweep(oWrites, B, -1, &oTarget);
+    GradientRepair::CRescaledVoxelSearch oSearch(oSource, oWrites, oActive, nRepair);
+    return GradientRepair::bRunSweep(oWrites, B, 1, nullptr, &oSearch) &&
+           GradientRepair::bRunSweep(oWrites, B, -1, &oTarget);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "DensityField/GradientRepair/Sweep.h"
 
+#include "DensityField/GradientRepair/CandidateSearch.h"
 #include "DensityField/GradientRepair/RowWrites.h"
 #include "DensityField/GradientRepair/SweepRows.h"
 #include "DensityField/GradientRepair/Wavefront.h"
@@ -26,30 +27,37 @@ namespace
 class CSweep
 {
 public:
-    CSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir, CDensityField* poCopy)
-        : m_oWrites(oWrites), m_oRows(B, iDir), m_poCopy(poCopy)
+    CSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir, CDensityField* poCopy,
+           CRescaledVoxelSearch* poSearch)
+        : m_oWrites(oWrites), m_oRows(B, iDir), m_poCopy(poCopy), m_poSearch(poSearch)
     {
     }
 
     bool bRun()
     {
         if (m_oRows.bEmpty())
-            return !m_poCopy || m_oWrites.bWriteInto(*m_poCopy);
+            return (!m_poSearch || m_poSearch->bSearchAll()) &&
+                   (!m_poCopy || m_oWrites.bWriteInto(*m_poCopy));
         const int iDir = m_oRows.iDir;
         // Blocks of nBlock x nBlock rows run as one item, row after row in scan order. A block
         // needs the block before it in y and the one before it in z.
         constexpr int nBlock = 8;
         const int nBlocksY = (m_oRows.nY + nBlock - 1) / nBlock,
                   nBlocksZ = (m_oRows.nZ + nBlock - 1) / nBlock;
+        std::atomic<bool> bFailed{false};
         auto fnBlock = [&](int A, int C)
         {
+            // (A failed search left rows unset.)
+            if (bFailed.load(std::memory_order_relaxed))
+                return;
             const int c0 = C * nBlock, c1 = std::min(m_oRows.nZ, c0 + nBlock);
             const int a0 = A * nBlock, a1 = std::min(m_oRows.nY, a0 + nBlock);
             for (int c = c0; c < c1; ++c)
                 for (int a = a0; a < a1; ++a)
                 {
-                    // The next row's voxels load while this one is done.
-                    if (a + 1 < m_oRows.nY)
+                    // The next row's voxels load while this one is done (a row of the block:
+                    // the search may not be done with the next block's).
+                    if (a + 1 < a1)
                         m_oWrites.Prefetch(m_oRows.iSweep, m_oRows.iStartY + iDir * (a + 1),
                                            m_oRows.iStartZ + iDir * c);
                     if (iDir > 0)
@@ -79,7 +87,29 @@ public:
                 for (uint32_t ky = k0 % nGY; ky <= k1 % nGY; ++ky)
                     fnItem(kz * nGY + ky);
         };
-        std::atomic<bool> bFailed{false};
+        // The search, when the sweep is the first: a block waits for the search of its rows
+        // and of the rows before them.
+        auto fnSearchOfBlock = [&](int i, auto&& fnTask)
+        {
+            if (!m_poSearch)
+                return;
+            const int A = i % nBlocksY, C = i / nBlocksY;
+            const int y0 = m_oRows.iStartY + iDir * (A * nBlock - 1),
+                      y1 = m_oRows.iStartY + iDir * (std::min(m_oRows.nY, A * nBlock + nBlock) - 1);
+            const int z0 = m_oRows.iStartZ + iDir * (C * nBlock - 1),
+                      z1 = m_oRows.iStartZ + iDir * (std::min(m_oRows.nZ, C * nBlock + nBlock) - 1);
+            const uint32_t k0 = m_poSearch->nTask(std::min(y0, y1), std::min(z0, z1)),
+                           k1 = m_poSearch->nTask(std::max(y0, y1), std::max(z0, z1));
+            const uint32_t nGY = m_poSearch->nTasksY();
+            for (uint32_t kz = k0 / nGY; kz <= k1 / nGY; ++kz)
+                for (uint32_t ky = k0 % nGY; ky <= k1 % nGY; ++ky)
+                    fnTask(kz * nGY + ky);
+        };
+        auto fnSearch = [&](uint32_t k)
+        {
+            if (!m_poSearch->bSearch(k))
+                bFailed = true;
+        };
         auto fnWrite = [&](uint32_t k)
         {
             try
@@ -92,7 +122,8 @@ public:
                 bFailed = true;
             }
         };
-        RunWavefront(nBlocksY, nBlocksZ, fnBlock, oItems.nItems(), fnItemsOfBlock, fnWrite);
+        RunWavefront(nBlocksY, nBlocksZ, m_poSearch ? m_poSearch->nTasks() : 0, fnSearch, fnSearchOfBlock,
+                     fnBlock, oItems.nItems(), fnItemsOfBlock, fnWrite);
         return !bFailed;
     }
 
@@ -159,13 +190,15 @@ private:
 
     CRowWrites& m_oWrites;
     const SSweepRows m_oRows;
-    CDensityField* const m_poCopy; // where the last sweep writes all rescaled voxels, else nullptr
+    CDensityField* const m_poCopy;          // where the last sweep writes all rescaled voxels, else nullptr
+    CRescaledVoxelSearch* const m_poSearch; // the search the first sweep runs, else nullptr
 };
 } // namespace
 
-bool bRunSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir, CDensityField* poCopy)
+bool bRunSweep(CRowWrites& oWrites, const TYIntegerBox<int>& B, int iDir, CDensityField* poCopy,
+               CRescaledVoxelSearch* poSearch)
 {
-    return CSweep(oWrites, B, iDir, poCopy).bRun();
+    return CSweep(oWrites, B, iDir, poCopy, poSearch).bRun();
 }
 
 } // namespace Kv::GradientRepair
