@@ -1,6 +1,5 @@
 #include "DensityField/GradientRepair/ActiveGrains.h"
 
-#include "Concurrency/ForEachItem.h"
 #include "Concurrency/ThreadPool.h"
 #include "SparseGrid/GridWalk.h"
 
@@ -14,53 +13,51 @@ CActiveGrains::CActiveGrains(const CDensityField& oField)
       m_nY(int(oField.nBricksY()) * 16), m_nZ(int(oField.nBricksZ()) * 16)
 {
     constexpr int32_t iBlock = -1;
-    std::vector<int32_t> aiState(size_t(m_nX) * size_t(m_nY) * size_t(m_nZ));
+    m_aiState.resize(size_t(m_nX) * size_t(m_nY) * size_t(m_nZ));
     GridWalk::bForEachGrain(oField, GridWalk::ERun::ePool,
                             [&](const GridWalk::SGrain& o, const CDensityField::CGrain& oGrain)
                             {
                                 const int x = int(o.vecBrick.x * 16 + o.vecCell.x);
                                 const int y = int(o.vecBrick.y * 16 + o.vecCell.y);
                                 const int z = int(o.vecBrick.z * 16 + o.vecCell.z);
-                                aiState[nIndex(x, y, z)] =
+                                m_aiState[nIndex(x, y, z)] =
                                     oGrain.bHasData() ? iBlock : int32_t(oGrain.tConstant());
                             });
-    const int32_t iBorder = int32_t(oField.tBorderValue());
+    m_iBorder = int32_t(oField.tBorderValue());
+    m_anFlags.assign(m_aiState.size(), 0);
+    m_anFlagged.resize(m_aiState.size());
+    m_anFlaggedCount.assign(size_t(m_nY) * size_t(m_nZ), 0);
+}
+
+void CActiveGrains::FlagRowOfGrains(int gy, int gz)
+{
+    if (gy < 0 || gz < 0 || gy >= m_nY || gz >= m_nZ)
+        return;
+    constexpr int32_t iBlock = -1;
     auto iState = [&](int x, int y, int z)
     {
         if (x < 0 || y < 0 || z < 0 || x >= m_nX || y >= m_nY || z >= m_nZ)
-            return iBorder;
-        return aiState[nIndex(x, y, z)];
+            return m_iBorder;
+        return m_aiState[nIndex(x, y, z)];
     };
-    m_anFlags.assign(aiState.size(), 0);
-    YForEachItem(*YThreadPool::poGlobal(), uint32_t(m_nZ),
-                 [&](uint32_t nZ)
-                 {
-                     const int z = int(nZ);
-                     for (int y = 0; y < m_nY; ++y)
-                         for (int x = 0; x < m_nX; ++x)
-                         {
-                             const int32_t t = iState(x, y, z);
-                             m_anFlags[nIndex(x, y, z)] = t == iBlock
-                                                              ? nBlock
-                                                              : uint8_t((iState(x - 1, y, z) != t) * nLowX |
-                                                                        (iState(x + 1, y, z) != t) * nHighX |
-                                                                        (iState(x, y - 1, z) != t) * nLowY |
-                                                                        (iState(x, y + 1, z) != t) * nHighY |
-                                                                        (iState(x, y, z - 1) != t) * nLowZ |
-                                                                        (iState(x, y, z + 1) != t) * nHighZ);
-                         }
-                 });
-    // Rows of voxels step only over the grains with flags, most of a row having none.
-    m_anFlagged.clear();
-    m_anFlaggedStart.assign(size_t(m_nY) * size_t(m_nZ) + 1, 0);
-    for (size_t k = 0; k + 1 < m_anFlaggedStart.size(); ++k)
+    const size_t nRow = size_t(gz) * size_t(m_nY) + size_t(gy);
+    int* const pFlagged = m_anFlagged.data() + nRow * size_t(m_nX);
+    int nFlagged = 0;
+    for (int x = 0; x < m_nX; ++x)
     {
-        m_anFlaggedStart[k] = m_anFlagged.size();
-        for (int x = 0; x < m_nX; ++x)
-            if (m_anFlags[k * size_t(m_nX) + size_t(x)])
-                m_anFlagged.push_back(x);
+        const int32_t t = iState(x, gy, gz);
+        const uint8_t f =
+            t == iBlock
+                ? nBlock
+                : uint8_t((iState(x - 1, gy, gz) != t) * nLowX | (iState(x + 1, gy, gz) != t) * nHighX |
+                          (iState(x, gy - 1, gz) != t) * nLowY | (iState(x, gy + 1, gz) != t) * nHighY |
+                          (iState(x, gy, gz - 1) != t) * nLowZ | (iState(x, gy, gz + 1) != t) * nHighZ);
+        m_anFlags[nRow * size_t(m_nX) + size_t(x)] = f;
+        // Rows of voxels step only over the grains with flags, most of a row having none.
+        if (f)
+            pFlagged[nFlagged++] = x;
     }
-    m_anFlaggedStart.back() = m_anFlagged.size();
+    m_anFlaggedCount[nRow] = nFlagged;
 }
 
 void CActiveGrains::Runs(const SRowKey& o, int xLo, int xHi, int iDir,
@@ -73,8 +70,8 @@ void CActiveGrains::Runs(const SRowKey& o, int xLo, int xHi, int iDir,
     const uint8_t* pRow = m_anFlags.data() + nRow * size_t(m_nX);
     const int gLo = int(std::max<int64_t>(0, (int64_t(xLo) - m_vecMin.x) >> 4));
     const int gHi = int(std::min<int64_t>(m_nX, ((int64_t(xHi) - m_vecMin.x) + 15) >> 4));
-    const int* pFlagged = m_anFlagged.data() + m_anFlaggedStart[nRow];
-    const int* pFlaggedEnd = m_anFlagged.data() + m_anFlaggedStart[nRow + 1];
+    const int* pFlagged = m_anFlagged.data() + nRow * size_t(m_nX);
+    const int* pFlaggedEnd = pFlagged + m_anFlaggedCount[nRow];
     const bool bForward = iDir > 0;
     const int iFace = bForward ? 0 : 15;
     const uint8_t nWhole = o.nWhole;

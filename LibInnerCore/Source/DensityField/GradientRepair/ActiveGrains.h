@@ -15,11 +15,16 @@ namespace Kv::GradientRepair
 // sweep hold its own density is left as it is, so in a constant grain only the voxels on a face
 // toward a neighbour of another value may change (a grain with a block, another constant, or the
 // border outside the bricks), and only in the sweep that has that face behind it. Each grain
-// keeps whether it holds a block and which of its faces meet another value.
+// keeps whether it holds a block and which of its faces meet another value, worked out a row of
+// grains at a time by the task that searches its rows.
 class CActiveGrains
 {
 public:
     explicit CActiveGrains(const CDensityField& oField);
+    // Works out the flags of the row of grains (gy, gz) (counted from the window's corner), for
+    // the rows of voxels in it to have their runs; nothing outside the bricks. Rows of grains
+    // apart may be flagged at once.
+    void FlagRowOfGrains(int gy, int gz);
     // What the runs of a row depend on: its row of grains (SIZE_MAX outside the bricks) and the
     // flags that give a grain's whole row, which tell whether the row lies on a grain face
     // behind the sweep. Rows of one row of grains off its faces have the same runs.
@@ -59,10 +64,14 @@ private:
 
     TY3IntVector<int> m_vecMin;
     int m_nX, m_nY, m_nZ; // grains along each axis
+    // Each grain's constant, or -1 where it holds a block; the border's constant.
+    std::vector<int32_t> m_aiState;
+    int32_t m_iBorder = 0;
     std::vector<uint8_t> m_anFlags;
-    // The grains with flags per row of grains (y, z), x rising, from m_anFlaggedStart[z * m_nY + y] on.
+    // The grains with flags per row of grains (y, z), x rising: m_anFlaggedCount[z * m_nY + y]
+    // of them from m_anFlagged[(z * m_nY + y) * m_nX] on.
     std::vector<int> m_anFlagged;
-    std::vector<size_t> m_anFlaggedStart;
+    std::vector<int> m_anFlaggedCount;
 };
 
 } // namespace Kv::GradientRepair

@@ -34,7 +34,7 @@ class CCandidateSearch
 {
 public:
     // nRepair tells this repair's source rows from those a thread kept from another one.
-    CCandidateSearch(const CDensityField& oSource, CRowWrites& oWrites, const CActiveGrains& oActive,
+    CCandidateSearch(const CDensityField& oSource, CRowWrites& oWrites, CActiveGrains& oActive,
                      uint64_t nRepair)
         : m_oSource(oSource), m_oWrites(oWrites),
           m_B(oSource.oBoundingBox()), m_aoSweeps{SSweepRows(m_B, 1), SSweepRows(m_B, -1)},
@@ -67,8 +67,9 @@ public:
         try
         {
             const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
-            const int y0 = w.y + 16 * (m_gy0 + int(nTask % uint32_t(m_nGY)));
-            const int z0 = w.z + 16 * (m_gz0 + int(nTask / uint32_t(m_nGY)));
+            const int gy = m_gy0 + int(nTask % uint32_t(m_nGY)), gz = m_gz0 + int(nTask / uint32_t(m_nGY));
+            const int y0 = w.y + 16 * gy, z0 = w.z + 16 * gz;
+            m_oActive.FlagRowOfGrains(gy, gz);
             SRows& r = oRows();
             CDensityField::CReadAccessor oSource(m_oSource);
             for (int z = std::max(z0, m_B.vecMin.z); z < std::min(z0 + 16, m_B.vecMax.z); ++z)
@@ -388,7 +389,7 @@ private:
     const std::array<SSweepRows, 2> m_aoSweeps;
     int m_xKept0, m_nKeptGrains; // the first column and the grains of the rows kept
     int m_gy0, m_gz0, m_nGY, m_nGZ; // the rows of grains of the tasks, from the window's corner
-    const CActiveGrains& m_oActive;
+    CActiveGrains& m_oActive;
     const uint64_t m_nRepair;
 };
 } // namespace
@@ -400,7 +401,7 @@ struct CRescaledVoxelSearch::SSearch : CCandidateSearch
 };
 
 CRescaledVoxelSearch::CRescaledVoxelSearch(const CDensityField& oSource, CRowWrites& oWrites,
-                                           const CActiveGrains& oActive, uint64_t nRepair)
+                                           CActiveGrains& oActive, uint64_t nRepair)
     : m_poSearch(std::make_unique<SSearch>(oSource, oWrites, oActive, nRepair))
 {
 }

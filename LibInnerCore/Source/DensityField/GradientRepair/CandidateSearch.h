@@ -20,7 +20,7 @@ class CRowWrites;
 class CRescaledVoxelSearch
 {
 public:
-    CRescaledVoxelSearch(const CDensityField& oSource, CRowWrites& oWrites, const CActiveGrains& oActive,
+    CRescaledVoxelSearch(const CDensityField& oSource, CRowWrites& oWrites, CActiveGrains& oActive,
                          uint64_t nRepair);
     ~CRescaledVoxelSearch();
     uint32_t nTasks() const;

@@ -58,7 +58,7 @@ bool bRepairInto(const CDensityField& oSource, CDensityField& oTarget)
     const TYIntegerBox<int> B = oSource.oBoundingBox();
     if (!(B.vecMax.x > B.vecMin.x && B.vecMax.y > B.vecMin.y && B.vecMax.z > B.vecMin.z))
         return true;
-    const GradientRepair::CActiveGrains oActive(oSource);
+    GradientRepair::CActiveGrains oActive(oSource);
     const uint64_t nRepair = s_nRepairs.fetch_add(1) + 1;
     GradientRepair::CRowWrites oWrites(B, nRepair);
     GradientRepair::CRescaledVoxelSearch oSearch(oSource, oWrites, oActive, nRepair);
