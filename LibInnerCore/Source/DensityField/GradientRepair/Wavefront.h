@@ -5,34 +5,106 @@
 // tasks it waits for, and side tasks that wait for some of the blocks and fill the time the
 // wavefront leaves threads idle.
 
-#include "Concurrency/Spin.h"
 #include "Concurrency/ThreadPool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace Kv::GradientRepair
 {
 
+// One run's record, shared by its threads: what each block and side task still waits for,
+// the ready blocks and side tasks, and what a thread takes next. A ready block comes before
+// anything else, the one nearest the start first, then the first tasks in their order; a side
+// task goes only to a thread that finds neither, and while blocks are left to at most half of
+// the threads: the wavefront must find threads free when its blocks become ready, and side
+// tasks slow the blocks beside them (both wait on memory).
+class CWavefront
+{
+public:
+    enum class ETake
+    {
+        eNothing,
+        eBlock,
+        eFirst,
+        eSide,
+        eDone
+    };
+    struct STake
+    {
+        ETake e;
+        uint32_t n;
+    };
+
+    CWavefront(int nY, int nZ, uint32_t nFirst, uint32_t nSides, int nThreads);
+
+    int nBlocks() const { return m_nBlocks; }
+
+    // The blocks' waits for first tasks, listed in two rounds over the blocks: counted, then
+    // placed once PlaceFirstWaits has made room; then the side tasks' waits for blocks.
+    void CountFirstWait(int i, uint32_t k);
+    void PlaceFirstWaits();
+    void PlaceFirstWait(int i, uint32_t k);
+    void CountSideWait(uint32_t k);
+    // Once the waits are listed: what is ready before anything ran.
+    void Start();
+
+    // What the calling thread does next; eDone once every block is done and nothing is left
+    // that this thread may take.
+    STake oTake();
+    // First task k ran: the blocks it held back may become ready.
+    void FirstDone(uint32_t k);
+    // A side task ran.
+    void SideDone();
+    // Block i ran: the blocks after it lose a wait. The one that became ready first is
+    // returned for this thread to run next (it has its rows at hand), or -1.
+    int iReleaseAfter(int i);
+    // Block i let go of side task k.
+    void SideWaitedFor(uint32_t k);
+    // Block i is done, after its successors and side tasks were let go.
+    void BlockDone();
+    // A thread found nothing to take: ready blocks come within a block's time, so a short
+    // spin, then a yield.
+    static void Idle(int& nSpins);
+
+private:
+    void MakeReady(int i);
+    void BlockWaitedFor(int i);
+    bool bBlockFirst(int i, int j) const { return i / m_nY + i % m_nY > j / m_nY + j % m_nY; }
+    STake oTakeReadyBlock();
+    STake oTakeSide(bool bBlocksDone);
+
+    int m_nY, m_nZ, m_nBlocks;
+    uint32_t m_nFirst;
+    int m_nMostInSides;
+    // What each block waits for (the blocks before it and a few first tasks), and the blocks
+    // each first task lets go, from m_anWaitingOn[m_anWaitingStart[k]] on.
+    std::vector<std::atomic<uint8_t>> m_anWaiting;
+    std::vector<uint32_t> m_anWaitingStart, m_anWaitingOn, m_anPlaced;
+    // A side task waits for at most a few blocks.
+    std::vector<std::atomic<uint8_t>> m_anSideWaiting;
+    // The ready blocks, a heap with the smallest A + C on top, and the ready side tasks, both
+    // under one lock; their counts are read without it. The first tasks go in turn.
+    std::mutex m_oReadyLock;
+    std::vector<int> m_aiReady;
+    std::vector<uint32_t> m_anSidesReady;
+    std::atomic<int> m_nReady{0}, m_nSidesReady{0}, m_nDone{0}, m_nInSides{0};
+    std::atomic<uint32_t> m_nNextFirst{0};
+};
+
 // Runs fnBlock(A, C) for every block of an nY x nZ grid once blocks (A - 1, C) and (A, C - 1)
 // are done and every task k < nFirst for which fnFirstOf(i, fnWaited) calls fnWaited(k), with
 // i = C * nY + A, ran fnFirst(k); and fnSide(k) for every side task k < nSides once every block
-// i for which fnSidesOf(i, fnWaiter) calls fnWaiter(k) is done. Returns when all are done. A
-// ready block runs before anything else, the one nearest the start first, then the first tasks
-// in their order; a side task runs only on a thread that finds neither, and while blocks are
-// left on at most half of the threads: the wavefront must find threads free when its blocks
-// become ready, and side tasks slow the blocks beside them (both wait on memory). On a pool
-// worker everything runs on the calling thread.
+// i for which fnSidesOf(i, fnWaiter) calls fnWaiter(k) is done. Returns when all are done, in
+// the order CWavefront gives. On a pool worker everything runs on the calling thread.
 template <class FFirst, class FFirstOf, class FBlock, class FSidesOf, class FSide>
 void RunWavefront(int nY, int nZ, uint32_t nFirst, FFirst&& fnFirst, FFirstOf&& fnFirstOf, FBlock&& fnBlock,
                   uint32_t nSides, FSidesOf&& fnSidesOf, FSide&& fnSide)
 {
-    const int nBlocks = nY * nZ;
-    if (nBlocks == 0)
+    if (nY * nZ == 0)
     {
         for (uint32_t k = 0; k < nFirst; ++k)
             fnFirst(k);
@@ -40,169 +112,49 @@ void RunWavefront(int nY, int nZ, uint32_t nFirst, FFirst&& fnFirst, FFirstOf&& 
             fnSide(k);
         return;
     }
-    // What each block waits for (a few first tasks at most), and the blocks each first task
-    // lets go, from anWaitingOn[anWaitingStart[k]] on.
-    std::vector<std::atomic<uint8_t>> anWaiting(static_cast<size_t>(nBlocks));
-    std::vector<uint32_t> anWaitingStart(size_t(nFirst) + 1, 0), anWaitingOn;
-    for (int i = 0; i < nBlocks; ++i)
-    {
-        uint8_t n = uint8_t((i % nY > 0) + (i / nY > 0));
-        fnFirstOf(i,
-                  [&](uint32_t k)
-                  {
-                      ++n;
-                      ++anWaitingStart[k + 1];
-                  });
-        anWaiting[size_t(i)].store(n, std::memory_order_relaxed);
-    }
-    for (uint32_t k = 0; k < nFirst; ++k)
-        anWaitingStart[k + 1] += anWaitingStart[k];
-    anWaitingOn.resize(anWaitingStart.back());
-    {
-        std::vector<uint32_t> anFilled(anWaitingStart.begin(), anWaitingStart.end() - 1);
-        for (int i = 0; i < nBlocks; ++i)
-            fnFirstOf(i, [&](uint32_t k) { anWaitingOn[anFilled[k]++] = uint32_t(i); });
-    }
-    // A side task waits for at most a few blocks.
-    std::vector<std::atomic<uint8_t>> anSideWaiting(nSides);
-    for (int i = 0; i < nBlocks; ++i)
-        fnSidesOf(i, [&](uint32_t k) { anSideWaiting[k].fetch_add(1, std::memory_order_relaxed); });
-    // The ready blocks, a heap with the smallest A + C on top, and the ready side tasks, both
-    // under one lock; their counts are read without it. The first tasks go in turn.
-    std::mutex oReadyLock;
-    auto fnLater = [nY](int a, int b) { return a / nY + a % nY > b / nY + b % nY; };
-    std::vector<int> aiReady;
-    for (int i = 0; i < nBlocks; ++i)
-        if (anWaiting[size_t(i)].load(std::memory_order_relaxed) == 0)
-            aiReady.push_back(i);
-    std::make_heap(aiReady.begin(), aiReady.end(), fnLater);
-    std::vector<uint32_t> anSidesReady;
-    for (uint32_t k = 0; k < nSides; ++k)
-        if (anSideWaiting[k].load(std::memory_order_relaxed) == 0)
-            anSidesReady.push_back(k);
-    std::atomic<int> nReady{int(aiReady.size())}, nSidesReady{int(anSidesReady.size())}, nDone{0},
-        nInSides{0};
-    std::atomic<uint32_t> nNextFirst{0};
     YThreadPool* poPool = YThreadPool::poGlobal();
-    const int nTasks = YThreadPool::bOnWorker() ? 1 : std::min<int>(nBlocks, int(poPool->nThreadCount()));
-    const int nMostInSides = nTasks / 2;
-    auto fnMakeReady = [&](int i)
-    {
-        std::lock_guard oGuard(oReadyLock);
-        aiReady.push_back(i);
-        std::push_heap(aiReady.begin(), aiReady.end(), fnLater);
-        nReady.fetch_add(1, std::memory_order_relaxed);
-    };
-    auto fnBlockWaitedFor = [&](int i)
-    {
-        if (anWaiting[size_t(i)].fetch_sub(1) == 1)
-            fnMakeReady(i);
-    };
-    auto fnSideReady = [&](uint32_t k)
-    {
-        if (anSideWaiting[k].fetch_sub(1) != 1)
-            return;
-        std::lock_guard oGuard(oReadyLock);
-        anSidesReady.push_back(k);
-        nSidesReady.fetch_add(1, std::memory_order_relaxed);
-    };
-    // What a thread takes next: a block, a first task or a side task, or nothing.
-    enum class ETake
-    {
-        eNothing,
-        eBlock,
-        eFirst,
-        eSide
-    };
-    struct STake
-    {
-        ETake e;
-        uint32_t n;
-    };
-    auto oTake = [&](bool bBlocksDone) -> STake
-    {
-        if (nReady.load(std::memory_order_relaxed) > 0)
-        {
-            std::lock_guard oGuard(oReadyLock);
-            if (!aiReady.empty())
-            {
-                std::pop_heap(aiReady.begin(), aiReady.end(), fnLater);
-                const int i = aiReady.back();
-                aiReady.pop_back();
-                nReady.fetch_sub(1, std::memory_order_relaxed);
-                return {ETake::eBlock, uint32_t(i)};
-            }
-        }
-        if (nNextFirst.load(std::memory_order_relaxed) < nFirst)
-            if (const uint32_t k = nNextFirst.fetch_add(1, std::memory_order_relaxed); k < nFirst)
-                return {ETake::eFirst, k};
-        if (nSidesReady.load(std::memory_order_relaxed) == 0)
-            return {ETake::eNothing, 0};
-        std::lock_guard oGuard(oReadyLock);
-        if (!anSidesReady.empty() && (bBlocksDone || nInSides.load(std::memory_order_relaxed) < nMostInSides))
-        {
-            nInSides.fetch_add(1, std::memory_order_relaxed);
-            const uint32_t k = anSidesReady.back();
-            anSidesReady.pop_back();
-            nSidesReady.fetch_sub(1, std::memory_order_relaxed);
-            return {ETake::eSide, k};
-        }
-        return {ETake::eNothing, 0};
-    };
+    const int nTasks = YThreadPool::bOnWorker() ? 1 : std::min<int>(nY * nZ, int(poPool->nThreadCount()));
+    CWavefront o(nY, nZ, nFirst, nSides, nTasks);
+    for (int i = 0; i < o.nBlocks(); ++i)
+        fnFirstOf(i, [&](uint32_t k) { o.CountFirstWait(i, k); });
+    o.PlaceFirstWaits();
+    for (int i = 0; i < o.nBlocks(); ++i)
+        fnFirstOf(i, [&](uint32_t k) { o.PlaceFirstWait(i, k); });
+    for (int i = 0; i < o.nBlocks(); ++i)
+        fnSidesOf(i, [&](uint32_t k) { o.CountSideWait(k); });
+    o.Start();
     auto fnWork = [&]
     {
         for (int i = -1, nSpins = 0;;)
         {
             if (i < 0)
             {
-                // Once every block is done, what is left are the first tasks no block waits for
-                // and the side tasks already queued.
-                const bool bBlocksDone = nDone.load(std::memory_order_acquire) == nBlocks;
-                const STake o = oTake(bBlocksDone);
-                if (o.e == ETake::eFirst)
+                const CWavefront::STake t = o.oTake();
+                if (t.e == CWavefront::ETake::eDone)
+                    break;
+                if (t.e == CWavefront::ETake::eFirst)
                 {
-                    fnFirst(o.n);
-                    for (uint32_t j = anWaitingStart[o.n]; j < anWaitingStart[o.n + 1]; ++j)
-                        fnBlockWaitedFor(int(anWaitingOn[j]));
+                    fnFirst(t.n);
+                    o.FirstDone(t.n);
                     continue;
                 }
-                if (o.e == ETake::eSide)
+                if (t.e == CWavefront::ETake::eSide)
                 {
-                    fnSide(o.n);
-                    nInSides.fetch_sub(1, std::memory_order_relaxed);
+                    fnSide(t.n);
+                    o.SideDone();
                     continue;
                 }
-                if (o.e == ETake::eNothing)
+                if (t.e == CWavefront::ETake::eNothing)
                 {
-                    if (bBlocksDone)
-                        break;
-                    // Ready blocks come within a block's time: a short spin, then a yield.
-                    if (++nSpins < 64)
-                        YSpin::Pause();
-                    else
-                    {
-                        nSpins = 0;
-                        std::this_thread::yield();
-                    }
+                    CWavefront::Idle(nSpins);
                     continue;
                 }
-                i = int(o.n);
+                i = int(t.n);
             }
-            const int A = i % nY, C = i / nY;
-            fnBlock(A, C);
-            // A block made ready runs next on the same thread, which has its rows at hand.
-            int iNext = -1;
-            if (A + 1 < nY && anWaiting[size_t(i + 1)].fetch_sub(1) == 1)
-                iNext = i + 1;
-            if (C + 1 < nZ && anWaiting[size_t(i + nY)].fetch_sub(1) == 1)
-            {
-                if (iNext < 0)
-                    iNext = i + nY;
-                else
-                    fnMakeReady(i + nY);
-            }
-            fnSidesOf(i, fnSideReady);
-            nDone.fetch_add(1, std::memory_order_release);
+            fnBlock(i % nY, i / nY);
+            const int iNext = o.iReleaseAfter(i);
+            fnSidesOf(i, [&](uint32_t k) { o.SideWaitedFor(k); });
+            o.BlockDone();
             i = iNext;
         }
     };
