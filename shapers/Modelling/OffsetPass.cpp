@@ -356,7 +356,6 @@ struct SSlicePass
     uint16_t* pOut;
     const uint16_t* pIn;
     int Wd;                    // density row strides
-    int nWidth;                // voxels per row stored
     int yStore0, yStore1;      // the rows stored
     int x0, x1, yFirst, yLast; // the columns, and the rows the passes may cover
     int32_t iOffset;
@@ -366,6 +365,9 @@ struct SSlicePass
     TRuns* pPass;
     TRuns* pWritten;
     TRuns* pLive;
+    // Per row the passes may cover and the strip stores, the columns its store covers
+    // (ForEachStoreSpan of its pass runs).
+    const TRuns* pStoreSpans;
     int32_t iSeedLimit;
     uint64_t* pBits; // room for a row's bits
 
@@ -405,7 +407,8 @@ struct SSlicePass
         // runs, and steps over what lies between them (inside a part, where no value lives).
         if (y < yFirst || y > yLast)
             return;
-        ForEachStoreSpan(pPass[y], nWidth, [&](int lo, int hi) { StoreSpan<bGrow>(y, lo, hi); });
+        for (const SSpan& o : pStoreSpans[y])
+            StoreSpan<bGrow>(y, o.lo, o.hi);
     }
 
     template <bool bGrow> void StoreSpan(int y, int lo, int hi) const
@@ -596,6 +599,7 @@ public:
         m_aSeed.assign(size_t(nRows), TRuns{});
         m_aReach.assign(size_t(nRows), TRuns{});
         m_aPass.assign(size_t(nRows), TRuns{});
+        m_aStoreSpans.assign(size_t(nRows), TRuns{});
     }
 
     // Layer z from the input into the result through the task's slices; false when the
@@ -616,10 +620,12 @@ public:
             for (int y = std::max(b, m_yFirst);
                  y <= std::min({b + nStripRowUnit - 1, m_iStore1 - 1, m_yLast}); ++y)
             {
-                m_aRowColumns.clear();
-                ForEachStoreSpan(m_aPass[size_t(y)], nWidth,
-                                 [&](int lo, int hi) { m_aRowColumns.push_back({lo, hi}); });
-                UniteRuns(m_aBandColumns, m_aRowColumns, m_aUnion);
+                // Worked out once: the row's store covers the same columns.
+                TRuns& aColumns = m_aStoreSpans[size_t(y)];
+                aColumns.clear();
+                const auto fnKeep = [&](int lo, int hi) { aColumns.push_back({lo, hi}); };
+                ForEachStoreSpan(m_aPass[size_t(y)], nWidth, fnKeep);
+                UniteRuns(m_aBandColumns, aColumns, m_aUnion);
                 std::swap(m_aBandColumns, m_aUnion);
             }
             for (const SSpan& o : m_aBandColumns)
@@ -811,7 +817,6 @@ private:
         o.pOut = oOutput.m_ptValues;
         o.pIn = oInput.m_ptValues;
         o.Wd = int(oInput.m_nStride);
-        o.nWidth = std::min(o.W, o.Wd);
         o.yStore0 = m_iStore0;
         o.yStore1 = std::min(m_iStore1, oInput.m_iHeight);
         o.x0 = m_o.m_rc.vecMin.x;
@@ -822,6 +827,7 @@ private:
         o.pPass = m_aPass.data();
         o.pWritten = m_aoSpans[0].aWritten.data();
         o.pLive = m_aoSpans[0].aLive.data();
+        o.pStoreSpans = m_aStoreSpans.data();
         o.iSeedLimit = m_o.m_iSeedLimit;
         o.pBits = m_anBits.data();
         o.bReplace = m_bReplace;
@@ -864,11 +870,13 @@ private:
     // The current slice's seeded runs, the columns their live values reach and the runs the
     // passes cover, per row.
     std::vector<TRuns> m_aSeed, m_aReach, m_aPass;
+    // The columns each stored row's store covers, worked out with its band's.
+    std::vector<TRuns> m_aStoreSpans;
     // Running unions over blocks of 2h + 1 rows (UniteWindows: from a block's start, to its
     // end), indexed from h rows before the first row the passes may cover.
     std::vector<TRuns> m_aFromStart, m_aToEnd;
-    // Scratch runs: a union, a band's and a row's store columns, and no runs at all.
-    TRuns m_aUnion, m_aBandColumns, m_aRowColumns;
+    // Scratch runs: a union, a band's store columns, and no runs at all.
+    TRuns m_aUnion, m_aBandColumns;
     const TRuns m_aNoRuns;
     // The bits of a row's run (partial densities, live values), a word per 64 columns.
     std::vector<uint64_t> m_anBits;
