@@ -28,9 +28,14 @@ struct SFarCornerLanes
     __m128 bx, by, bz, cx, cy, cz;
 };
 
-// Those of the triangles k to k + 3 of aNew; lanes beyond the last triangle repeat it. The
-// lanes are set from the coordinates in registers: a vector read of four separate stores just
-// made would wait until they reach the cache.
+// Axis nAxis of four points, a lane each. The lanes are set from the coordinates in registers:
+// a vector read of four separate stores just made would wait until they reach the cache.
+inline __m128 vecAxisLanes(const TY3Vector<float>* const* apvec, int nAxis)
+{
+    return _mm_setr_ps((*apvec[0])[nAxis], (*apvec[1])[nAxis], (*apvec[2])[nAxis], (*apvec[3])[nAxis]);
+}
+
+// Those of the triangles k to k + 3 of aNew; lanes beyond the last triangle repeat it.
 template <class TNewTriangle, class TPositions>
 inline SFarCornerLanes oFarCornerLanes(const std::vector<TNewTriangle>& aNew, size_t k,
                                        const TPositions& avecPositions)
@@ -43,10 +48,8 @@ inline SFarCornerLanes oFarCornerLanes(const std::vector<TNewTriangle>& aNew, si
         apvecB[l] = &avecPositions[oNew.nB];
         apvecC[l] = &avecPositions[oNew.nC];
     }
-    const auto Lanes = [](const TY3Vector<float>* const* apvec, int nAxis)
-    { return _mm_setr_ps((*apvec[0])[nAxis], (*apvec[1])[nAxis], (*apvec[2])[nAxis], (*apvec[3])[nAxis]); };
-    return {Lanes(apvecB, 0), Lanes(apvecB, 1), Lanes(apvecB, 2),
-            Lanes(apvecC, 0), Lanes(apvecC, 1), Lanes(apvecC, 2)};
+    return {vecAxisLanes(apvecB, 0), vecAxisLanes(apvecB, 1), vecAxisLanes(apvecB, 2),
+            vecAxisLanes(apvecC, 0), vecAxisLanes(apvecC, 1), vecAxisLanes(apvecC, 2)};
 }
 
 } // namespace
@@ -328,15 +331,12 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
         _mm_storeu_ps(afCorners.data() + 3 * k, bx);
         _mm_storeu_ps(afCorners.data() + 3 * k + 4, by);
         _mm_storeu_ps(afCorners.data() + 3 * k + 8, bz);
-        // The old normals of the triangles the new ones replace, set from registers as the
-        // corners are.
-        const TY3Vector<float>& vecOld0 = m_avecNormals[aNew[k].nTriangle];
-        const TY3Vector<float>& vecOld1 = m_avecNormals[aNew[std::min(k + 1, n - 1)].nTriangle];
-        const TY3Vector<float>& vecOld2 = m_avecNormals[aNew[std::min(k + 2, n - 1)].nTriangle];
-        const TY3Vector<float>& vecOld3 = m_avecNormals[aNew[std::min(k + 3, n - 1)].nTriangle];
-        const __m128 ox = _mm_setr_ps(vecOld0.x, vecOld1.x, vecOld2.x, vecOld3.x);
-        const __m128 oy = _mm_setr_ps(vecOld0.y, vecOld1.y, vecOld2.y, vecOld3.y);
-        const __m128 oz = _mm_setr_ps(vecOld0.z, vecOld1.z, vecOld2.z, vecOld3.z);
+        // The old normals of the triangles the new ones replace.
+        const TY3Vector<float>* apvecOld[4];
+        for (size_t l = 0; l < 4; ++l)
+            apvecOld[l] = &m_avecNormals[aNew[std::min(k + l, n - 1)].nTriangle];
+        const __m128 ox = vecAxisLanes(apvecOld, 0), oy = vecAxisLanes(apvecOld, 1),
+                     oz = vecAxisLanes(apvecOld, 2);
         // u = B - target, v = C - B, w = target - C.
         const __m128 ux = _mm_sub_ps(bx, vecTx), uy = _mm_sub_ps(by, vecTy), uz = _mm_sub_ps(bz, vecTz);
         const __m128 vx = _mm_sub_ps(cx, bx), vy = _mm_sub_ps(cy, by), vz = _mm_sub_ps(cz, bz);
@@ -402,13 +402,10 @@ void CMeshIOData::CDecimator::ShapeNewTriangles(SCollapse& o, SScratch& oScratch
         }
         // The unit normal is kept only where the normal loss reads it; elsewhere the old one.
         if (bKeepFeatures)
-        {
-            const TY3Vector<float>* const apvecOld[4] = {&vecOld0, &vecOld1, &vecOld2, &vecOld3};
             for (size_t l = 0; l < 4 && k + l < n; ++l)
                 aNew[k + l].vecNormal = nUnsettled >> l & 1
                                             ? TY3Vector<float>(afUnit[0][l], afUnit[1][l], afUnit[2][l])
                                             : *apvecOld[l];
-        }
     }
     float afMin[4];
     _mm_storeu_ps(afMin, vecMinQuality);

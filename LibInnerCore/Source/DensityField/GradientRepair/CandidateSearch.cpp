@@ -38,37 +38,25 @@ public:
                      uint64_t nRepair)
         : m_oSource(oSource), m_oWrites(oWrites),
           m_B(oSource.oBoundingBox()), m_aoSweeps{SSweepRows(m_B, 1), SSweepRows(m_B, -1)},
-          m_oActive(oActive), m_nRepair(nRepair)
+          m_oTasks(SGrainRows::oOf(m_B, oSource.oDataWindow().vecMin)), m_oActive(oActive), m_nRepair(nRepair)
     {
         // Kept rows hold whole grains of the window's grid, from one voxel before the box to
         // one after it.
         const int xWindow = oSource.oDataWindow().vecMin.x, xLow = std::min(xWindow, m_B.vecMin.x) - 1;
         m_xKept0 = xWindow - 16 * ((xWindow - xLow + 15) / 16);
         m_nKeptGrains = std::max(1, (std::max(m_B.vecMax.x, xWindow) + 1 - m_xKept0 + 15) / 16);
-        const TY3IntVector<int> w = oSource.oDataWindow().vecMin;
-        m_gy0 = (m_B.vecMin.y - w.y) >> 4;
-        m_gz0 = (m_B.vecMin.z - w.z) >> 4;
-        m_nGY = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1 - m_gy0;
-        m_nGZ = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1 - m_gz0;
     }
 
-    // One task per row of grains of the window's grid (16 x 16 rows), numbered y first: the
-    // rows of a task share their runs, and the source rows they read each other's.
-    uint32_t nTasks() const { return uint32_t(m_nGY) * uint32_t(m_nGZ); }
-    uint32_t nTasksY() const { return uint32_t(m_nGY); }
-    uint32_t nTask(int y, int z) const
-    {
-        const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
-        return uint32_t(((z - w.z) >> 4) - m_gz0) * uint32_t(m_nGY) + uint32_t(((y - w.y) >> 4) - m_gy0);
-    }
+    // One task per row of grains of the window's grid: the rows of a task share their runs,
+    // and the source rows they read each other's.
+    const SGrainRows& oTasks() const { return m_oTasks; }
     // The rows of task nTask; false when memory ran out.
     bool bSearch(uint32_t nTask)
     {
         try
         {
-            const TY3IntVector<int> w = m_oSource.oDataWindow().vecMin;
-            const int gy = m_gy0 + int(nTask % uint32_t(m_nGY)), gz = m_gz0 + int(nTask / uint32_t(m_nGY));
-            const int y0 = w.y + 16 * gy, z0 = w.z + 16 * gz;
+            const int gy = m_oTasks.gy(nTask), gz = m_oTasks.gz(nTask);
+            const int y0 = m_oTasks.w.y + 16 * gy, z0 = m_oTasks.w.z + 16 * gz;
             m_oActive.FlagRowOfGrains(gy, gz);
             SRows& r = oRows();
             CDensityField::CReadAccessor oSource(m_oSource);
@@ -388,7 +376,7 @@ private:
     const TYIntegerBox<int> m_B;
     const std::array<SSweepRows, 2> m_aoSweeps;
     int m_xKept0, m_nKeptGrains; // the first column and the grains of the rows kept
-    int m_gy0, m_gz0, m_nGY, m_nGZ; // the rows of grains of the tasks, from the window's corner
+    const SGrainRows m_oTasks;
     CActiveGrains& m_oActive;
     const uint64_t m_nRepair;
 };
@@ -408,19 +396,9 @@ CRescaledVoxelSearch::CRescaledVoxelSearch(const CDensityField& oSource, CRowWri
 
 CRescaledVoxelSearch::~CRescaledVoxelSearch() = default;
 
-uint32_t CRescaledVoxelSearch::nTasks() const
+const SGrainRows& CRescaledVoxelSearch::oTasks() const
 {
-    return m_poSearch->nTasks();
-}
-
-uint32_t CRescaledVoxelSearch::nTasksY() const
-{
-    return m_poSearch->nTasksY();
-}
-
-uint32_t CRescaledVoxelSearch::nTask(int y, int z) const
-{
-    return m_poSearch->nTask(y, z);
+    return m_poSearch->oTasks();
 }
 
 bool CRescaledVoxelSearch::bSearch(uint32_t nTask)
@@ -431,7 +409,7 @@ bool CRescaledVoxelSearch::bSearch(uint32_t nTask)
 bool CRescaledVoxelSearch::bSearchAll()
 {
     std::atomic<bool> bFailed{false};
-    YForEachItem(*YThreadPool::poGlobal(), nTasks(),
+    YForEachItem(*YThreadPool::poGlobal(), oTasks().nItems(),
                  [&](uint32_t nTask)
                  {
                      if (!bFailed && !bSearch(nTask))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DensityField/DensityField.h"
+#include "DensityField/GradientRepair/GrainRows.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,12 +24,8 @@ public:
     CRescaledVoxelSearch(const CDensityField& oSource, CRowWrites& oWrites, CActiveGrains& oActive,
                          uint64_t nRepair);
     ~CRescaledVoxelSearch();
-    uint32_t nTasks() const;
-    // The tasks along y (the rows of grains along y): task k holds row of grains k % nTasksY()
-    // along y and k / nTasksY() along z.
-    uint32_t nTasksY() const;
-    // The task of row (y, z) of the box.
-    uint32_t nTask(int y, int z) const;
+    // The tasks: the rows of grains of the source's grid that the box's rows fall in.
+    const SGrainRows& oTasks() const;
     // Searches the rows of task nTask; false when memory ran out.
     bool bSearch(uint32_t nTask);
     // Every task, in parallel; false when memory ran out.

@@ -17,20 +17,9 @@
 namespace Kv::GradientRepair
 {
 
-CRowWrites::SGrainRows CRowWrites::oGrainRows(const CDensityField& oCopy) const
-{
-    const TY3IntVector<int> w = oCopy.oDataWindow().vecMin;
-    if (m_nY == 0 || m_nZ == 0)
-        return {w, 0, 0, 0, 0};
-    const int gy0 = (m_B.vecMin.y - w.y) >> 4, gy1 = ((m_B.vecMax.y - 1 - w.y) >> 4) + 1;
-    const int gz0 = (m_B.vecMin.z - w.z) >> 4, gz1 = ((m_B.vecMax.z - 1 - w.z) >> 4) + 1;
-    return {w, gy0, gz0, gy1 - gy0, gz1 - gz0};
-}
-
 bool CRowWrites::bWriteGrainRow(CDensityField& oCopy, const SGrainRows& o, uint32_t nItem) const
 {
-    return bWriteGrainRowAt(oCopy, o.w, o.gy0 + int(nItem % uint32_t(o.nGY)),
-                            o.gz0 + int(nItem / uint32_t(o.nGY)));
+    return bWriteGrainRowAt(oCopy, o.w, o.gy(nItem), o.gz(nItem));
 }
 
 bool CRowWrites::bWriteInto(CDensityField& oCopy) const

@@ -4,6 +4,7 @@
 // them, the sweeps that give their values and the write-back into the copy.
 
 #include "DensityField/DensityField.h"
+#include "DensityField/GradientRepair/GrainRows.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -112,20 +113,12 @@ public:
         }
     }
 
-    // The rows of grains of the copy's grid (16 x 16 rows each) that the box's rows fall in,
-    // numbered y first: the items of the write-back, each of which writes its grains alone.
-    struct SGrainRows
+    // The items of the write-back, each of which writes its grains alone: the rows of grains
+    // of the copy's grid that the box's rows fall in.
+    SGrainRows oGrainRows(const CDensityField& oCopy) const
     {
-        TY3IntVector<int> w; // the copy's window corner
-        int gy0, gz0, nGY, nGZ;
-        uint32_t nItems() const { return uint32_t(nGY) * uint32_t(nGZ); }
-        // The item of the row of grains that holds row (y, z) of the box.
-        uint32_t nItem(int y, int z) const
-        {
-            return uint32_t(((z - w.z) >> 4) - gz0) * uint32_t(nGY) + uint32_t(((y - w.y) >> 4) - gy0);
-        }
-    };
-    SGrainRows oGrainRows(const CDensityField& oCopy) const;
+        return SGrainRows::oOf(m_B, oCopy.oDataWindow().vecMin);
+    }
     // Writes the rescaled voxels of item nItem into the copy, forward before backward, once
     // both sweeps are done with its rows. False when a grain block cannot be had.
     bool bWriteGrainRow(CDensityField& oCopy, const SGrainRows& o, uint32_t nItem) const;

@@ -69,8 +69,7 @@ public:
         // The write-back, when the sweep is the last: a row of grains goes into the copy once
         // every block that holds rows of it is done (the rows of grains of a block's corners
         // and those between them).
-        const CRowWrites::SGrainRows oItems =
-            m_poCopy ? m_oWrites.oGrainRows(*m_poCopy) : CRowWrites::SGrainRows{};
+        const SGrainRows oItems = m_poCopy ? m_oWrites.oGrainRows(*m_poCopy) : SGrainRows{};
         auto fnItemsOfBlock = [&](int i, auto&& fnItem)
         {
             if (!m_poCopy)
@@ -78,14 +77,8 @@ public:
             const int A = i % nBlocksY, C = i / nBlocksY;
             const int a0 = A * nBlock, a1 = std::min(m_oRows.nY, a0 + nBlock) - 1;
             const int c0 = C * nBlock, c1 = std::min(m_oRows.nZ, c0 + nBlock) - 1;
-            const int y0 = m_oRows.iStartY + iDir * a0, y1 = m_oRows.iStartY + iDir * a1;
-            const int z0 = m_oRows.iStartZ + iDir * c0, z1 = m_oRows.iStartZ + iDir * c1;
-            const uint32_t k0 = oItems.nItem(std::min(y0, y1), std::min(z0, z1)),
-                           k1 = oItems.nItem(std::max(y0, y1), std::max(z0, z1));
-            const uint32_t nGY = uint32_t(oItems.nGY);
-            for (uint32_t kz = k0 / nGY; kz <= k1 / nGY; ++kz)
-                for (uint32_t ky = k0 % nGY; ky <= k1 % nGY; ++ky)
-                    fnItem(kz * nGY + ky);
+            oItems.ForEachItemOver(m_oRows.iStartY + iDir * a0, m_oRows.iStartZ + iDir * c0,
+                                   m_oRows.iStartY + iDir * a1, m_oRows.iStartZ + iDir * c1, fnItem);
         };
         // The search, when the sweep is the first: a block waits for the search of its rows
         // and of the rows before them.
@@ -98,12 +91,7 @@ public:
                       y1 = m_oRows.iStartY + iDir * (std::min(m_oRows.nY, A * nBlock + nBlock) - 1);
             const int z0 = m_oRows.iStartZ + iDir * (C * nBlock - 1),
                       z1 = m_oRows.iStartZ + iDir * (std::min(m_oRows.nZ, C * nBlock + nBlock) - 1);
-            const uint32_t k0 = m_poSearch->nTask(std::min(y0, y1), std::min(z0, z1)),
-                           k1 = m_poSearch->nTask(std::max(y0, y1), std::max(z0, z1));
-            const uint32_t nGY = m_poSearch->nTasksY();
-            for (uint32_t kz = k0 / nGY; kz <= k1 / nGY; ++kz)
-                for (uint32_t ky = k0 % nGY; ky <= k1 % nGY; ++ky)
-                    fnTask(kz * nGY + ky);
+            m_poSearch->oTasks().ForEachItemOver(y0, z0, y1, z1, fnTask);
         };
         auto fnSearch = [&](uint32_t k)
         {
@@ -122,8 +110,8 @@ public:
                 bFailed = true;
             }
         };
-        RunWavefront(nBlocksY, nBlocksZ, m_poSearch ? m_poSearch->nTasks() : 0, fnSearch, fnSearchOfBlock,
-                     fnBlock, oItems.nItems(), fnItemsOfBlock, fnWrite);
+        RunWavefront(nBlocksY, nBlocksZ, m_poSearch ? m_poSearch->oTasks().nItems() : 0, fnSearch,
+                     fnSearchOfBlock, fnBlock, oItems.nItems(), fnItemsOfBlock, fnWrite);
         return !bFailed;
     }
 
